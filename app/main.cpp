@@ -1,0 +1,11 @@
+// The program's entry: the application shell's three calls.
+#include "application.h"
+#include "Unit1.h"
+
+int main() {
+  return tk::RunProgram([] {
+    tk::Application->Initialize();
+    tk::Application->CreateForm(Form1);
+    tk::Application->Run();
+  });
+}

@@ -1,0 +1,87 @@
+// A backend that keeps everything in memory, for the layer's tests: windows are records,
+// pixels land in an image per window, events are queued by the test, timers tick by hand.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace testing_backend {
+
+struct WindowRecord {
+  tk::WindowSpec spec;
+  bool applicationWindow = false;
+  bool shown = false;
+  tk::ShowState state = tk::ShowState::Normal;
+  tk::Size client;
+  tk::PixelImage screen;  // what putPixels delivered, client-sized
+  std::vector<tk::Rect> puts;
+};
+
+class MemoryBackend : public tk::Backend {
+ public:
+  // --- knobs for the test --------------------------------------------------------------
+  int density = 96;
+  tk::ColorResolution resolution;
+  tk::ShowState startup = tk::ShowState::Normal;
+  bool refuseTimers = false;
+  // Text height of "0" for a pixel size; the default follows the font that stands in here.
+  std::function<int(const tk::FontSpec&)> measure = [](const tk::FontSpec& f) {
+    int px = f.height < 0 ? -f.height : f.height;
+    switch (px) {
+      case 11: return 13;
+      case 14: return 16;
+      case 17: return 20;
+      default: return (px * 13 + 5) / 11;
+    }
+  };
+  // What each message box does when shown (default: nothing, it is dismissed at once).
+  std::function<void(const tk::BoxSpec&)> onBox;
+
+  // --- what happened -------------------------------------------------------------------
+  std::map<tk::WindowId, WindowRecord> windows;
+  std::map<tk::TimerId, unsigned> timers;  // live timers and their intervals
+  std::vector<tk::BoxSpec> boxes;
+  std::deque<tk::Event> queue;
+  int putCount = 0;
+
+  // --- driving -------------------------------------------------------------------------
+  void post(const tk::Event& e) { queue.push_back(e); }
+  void postMove(tk::WindowId w, int x, int y, tk::ShiftState shift = 0);
+  void postButton(tk::WindowId w, tk::MouseButton b, bool down, int x, int y);
+  void postResize(tk::WindowId w, int width, int height);
+  void postTick(tk::TimerId t);
+  // The one top-level window that is not the application's.
+  [[nodiscard]] tk::WindowId mainWindow() const;
+  [[nodiscard]] WindowRecord& record(tk::WindowId w) { return windows.at(w); }
+
+  // --- Backend -------------------------------------------------------------------------
+  int screenDensity() override { return density; }
+  [[nodiscard]] tk::ColorResolution colorResolution() const override { return resolution; }
+  [[nodiscard]] tk::Size screenSize() const override { return {1280, 1024}; }
+  int textHeight(const tk::FontSpec& font) override { return measure(font); }
+  tk::ShowState startupShowState() override { return startup; }
+  tk::WindowId createApplicationWindow(const std::string& title, const tk::PixelImage* icon) override;
+  tk::WindowId createWindow(const tk::WindowSpec& spec) override;
+  void showWindow(tk::WindowId window, tk::ShowState state) override;
+  void destroyWindow(tk::WindowId window) override { windows.erase(window); }
+  [[nodiscard]] tk::Size clientSize(tk::WindowId window) const override {
+    return windows.at(window).client;
+  }
+  void putPixels(tk::WindowId window, const tk::PixelImage& image, const tk::Rect& area) override;
+  tk::TimerId createTimer(unsigned intervalMs) override;
+  void destroyTimer(tk::TimerId timer) override { timers.erase(timer); }
+  bool nextEvent(tk::Event& event, bool wait) override;
+  void showMessageBox(const tk::BoxSpec& box,
+                      const std::function<void(const tk::Event&)>& repaint) override;
+
+ private:
+  tk::WindowId nextWindow_ = 1;
+  tk::TimerId nextTimer_ = 1;
+};
+
+}  // namespace testing_backend

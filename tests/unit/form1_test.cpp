@@ -1,0 +1,162 @@
+// Reading Form1 from its stored description, and what the form does with it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Unit1.h"
+#include "color.h"
+#include "errors.h"
+#include "layer_fixture.h"
+
+namespace {
+
+using testing_backend::LayerTest;
+
+class Form1Read : public LayerTest {
+ protected:
+  void TearDown() override {
+    LayerTest::TearDown();
+    Form1 = nullptr;
+  }
+};
+
+TEST_F(Form1Read, BuildsTheWindowAndItsFourComponentsInOrder) {
+  tk::Application->CreateForm(Form1);
+  ASSERT_NE(Form1, nullptr);
+  EXPECT_EQ(tk::Application->mainForm(), Form1);
+  EXPECT_EQ(Form1->name(), "Form1");
+  EXPECT_EQ(Form1->Caption, "Form1");
+  EXPECT_EQ(Form1->Bounds, tk::Rect::fromSize(193, 166, 285, 289));
+  EXPECT_EQ(Form1->Color, tk::clBtnFace);
+  EXPECT_EQ(Form1->Font.Name, "MS Sans Serif");
+  EXPECT_EQ(Form1->Font.Height, -11);
+  EXPECT_EQ(Form1->Font.Color, tk::clWindowText);
+  EXPECT_EQ(Form1->PixelsPerInch, 96);
+  EXPECT_TRUE(Form1->OnMouseMove);
+
+  const auto& comps = Form1->components();
+  ASSERT_EQ(comps.size(), 4U);
+  EXPECT_EQ(comps[0].get(), Form1->Image1);
+  EXPECT_EQ(comps[1].get(), Form1->Image2);
+  EXPECT_EQ(comps[2].get(), Form1->Timer1);
+  EXPECT_EQ(comps[3].get(), Form1->Image3);
+
+  struct Expect { tk::TImage* image; const char* name; tk::Rect bounds; bool visible; bool handler; };
+  const Expect images[] = {
+      {Form1->Image1, "Image1", tk::Rect::fromSize(32, 16, 105, 105), true, true},
+      {Form1->Image2, "Image2", tk::Rect::fromSize(160, 16, 105, 105), false, false},
+      {Form1->Image3, "Image3", tk::Rect::fromSize(160, 136, 105, 105), false, false},
+  };
+  for (const auto& e : images) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.image->name(), e.name);
+    EXPECT_EQ(e.image->boundsRect(), e.bounds);
+    EXPECT_EQ(e.image->visible(), e.visible);
+    EXPECT_TRUE(e.image->enabled());
+    EXPECT_TRUE(e.image->transparent());
+    EXPECT_EQ(e.image->Tag, 0);
+    EXPECT_EQ(static_cast<bool>(e.image->OnMouseMove), e.handler);
+    EXPECT_EQ(e.image->parent(), Form1);
+    ASSERT_NE(e.image->Picture().graphic(), nullptr);
+    EXPECT_STREQ(e.image->Picture().graphic()->className(), "TPNGGraphic");
+    EXPECT_EQ(e.image->Picture().width(), 103);
+    EXPECT_EQ(e.image->Picture().height(), 103);
+    EXPECT_TRUE(e.image->Picture().graphic()->Transparent);
+  }
+  EXPECT_EQ(Form1->Timer1->name(), "Timer1");
+  EXPECT_EQ(Form1->Timer1->interval(), 50U);
+  EXPECT_TRUE(Form1->Timer1->enabled());
+  EXPECT_TRUE(Form1->Timer1->running());
+  ASSERT_EQ(backend->timers.size(), 1U);
+  EXPECT_EQ(backend->timers.begin()->second, 50U);
+}
+
+TEST_F(Form1Read, EachImageHasItsOwnPixelStoreAndTheNormalCopiesAreEqual) {
+  tk::Application->CreateForm(Form1);
+  auto* b1 = dynamic_cast<tk::TBitmap*>(Form1->Image1->Picture().graphic());
+  auto* b2 = dynamic_cast<tk::TBitmap*>(Form1->Image2->Picture().graphic());
+  auto* b3 = dynamic_cast<tk::TBitmap*>(Form1->Image3->Picture().graphic());
+  ASSERT_TRUE(b1 && b2 && b3);
+  EXPECT_FALSE(b1->sharesStoreWith(*b2));
+  EXPECT_FALSE(b1->sharesStoreWith(*b3));
+  EXPECT_FALSE(b2->sharesStoreWith(*b3));
+  EXPECT_EQ(*b1->image(), *b3->image());
+  EXPECT_NE(*b1->image(), *b2->image());
+}
+
+TEST_F(Form1Read, CreatesTheHiddenMainWindowOwnedByTheApplicationWindow) {
+  tk::Application->CreateForm(Form1);
+  const auto& w = backend->record(backend->mainWindow());
+  EXPECT_FALSE(w.shown);
+  EXPECT_EQ(w.spec.caption, "Form1");
+  EXPECT_EQ(w.spec.iconName, tk::Application->Title);
+  EXPECT_EQ(w.spec.outer, tk::Rect::fromSize(193, 166, 285, 289));
+  EXPECT_EQ(w.spec.owner, tk::Application->applicationWindow());
+  ASSERT_NE(w.spec.icon, nullptr);
+  EXPECT_EQ(w.spec.icon->width, 32);
+  EXPECT_EQ(w.spec.icon->height, 32);
+}
+
+TEST_F(Form1Read, ScalesControlsByTheMeasuredTextHeight) {
+  struct Case { int density; int fontHeight; int textHeight; tk::Rect image1; tk::Rect image3; };
+  const Case cases[] = {
+      {96, -11, 13, tk::Rect{32, 16, 137, 121}, tk::Rect{160, 136, 265, 241}},
+      {100, -11, 13, tk::Rect{32, 16, 137, 121}, tk::Rect{160, 136, 265, 241}},
+      {120, -14, 16, tk::Rect{39, 20, 169, 149}, tk::Rect{197, 167, 326, 297}},
+      {144, -17, 20, tk::Rect{49, 25, 211, 186}, tk::Rect{246, 209, 408, 371}},
+      {192, -22, 26, tk::Rect{64, 32, 274, 242}, tk::Rect{320, 272, 530, 482}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.density);
+    backend->density = c.density;
+    int measured = 0;
+    backend->measure = [&](const tk::FontSpec& f) {
+      EXPECT_EQ(f.name, "MS Sans Serif");
+      EXPECT_EQ(f.height, c.fontHeight);
+      measured = c.textHeight;
+      return c.textHeight;
+    };
+    tk::Application->CreateForm(Form1);
+    EXPECT_EQ(measured, c.textHeight);
+    EXPECT_EQ(Form1->Font.Height, c.fontHeight);
+    EXPECT_EQ(Form1->Image1->boundsRect(), c.image1);
+    EXPECT_EQ(Form1->Image3->boundsRect(), c.image3);
+    // The window and the pictures keep their pixel sizes.
+    EXPECT_EQ(Form1->Bounds, tk::Rect::fromSize(193, 166, 285, 289));
+    EXPECT_EQ(Form1->Image1->Picture().width(), 103);
+    EXPECT_EQ(Form1->scrollRange(), (tk::Size{c.image1.right, c.image1.bottom}));
+    tk::Application->destroyForms();
+  }
+}
+
+TEST_F(Form1Read, ARefusedTimerFailsTheFormWithTheWrappedReadError) {
+  backend->refuseTimers = true;
+  try {
+    tk::Application->CreateForm(Form1);
+    FAIL() << "no error";
+  } catch (const tk::EReadError& e) {
+    EXPECT_EQ(e.message(), "Error reading Timer1.OnTimer: Not enough timers available");
+    EXPECT_STREQ(e.kind(), "EReadError");
+  }
+  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(tk::Application->mainForm(), nullptr);
+  EXPECT_TRUE(tk::Application->components().empty());
+  // Nothing was shown, and no window of the form's was ever made.
+  for (const auto& [id, w] : backend->windows) EXPECT_TRUE(w.applicationWindow);
+}
+
+TEST_F(Form1Read, DestroyingTheFormDestroysItsComponentsAndItsTimer) {
+  tk::Application->CreateForm(Form1);
+  EXPECT_EQ(backend->timers.size(), 1U);
+  tk::Application->destroyForms();
+  EXPECT_TRUE(backend->timers.empty());
+  EXPECT_TRUE(backend->windows.empty());
+  EXPECT_TRUE(tk::Application->components().empty());
+}
+
+TEST_F(Form1Read, ScrollRangeCountsOnlyVisibleControls) {
+  tk::Application->CreateForm(Form1);
+  EXPECT_EQ(Form1->scrollRange(), (tk::Size{137, 121}));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "application.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "bmp.h"
+#include "errors.h"
+#include "form.h"
+#include "resources.h"
+#include "timer.h"
+
+namespace tk {
+
+namespace {
+
+TApplication& theApplication() {
+  static TApplication app;
+  return app;
+}
+
+std::string executablePath() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("program");
+}
+
+}  // namespace
+
+TApplication* const Application = &theApplication();
+
+std::string applicationTitle(const std::string& executablePath) {
+  auto slash = executablePath.rfind('/');
+  std::string title = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
+  title = title.substr(0, title.find('.'));
+  for (std::size_t i = 1; i < title.size(); ++i)
+    title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+  return title;
+}
+
+TApplication::TApplication() : TComponent(nullptr), Title(applicationTitle(executablePath())) {}
+
+TApplication::~TApplication() { destroyForms(); }
+
+void TApplication::Initialize() {}
+
+void TApplication::setBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
+
+Backend& TApplication::backend() {
+  if (!backend_) throw EWindowSystemError("No window system is connected");
+  return *backend_;
+}
+
+void TApplication::ensureApplicationWindow() {
+  if (appWindow_ != 0) return;
+  if (!icon_) {
+    if (auto data = findResource("MAINICON")) icon_ = readBmp(*data);
+  }
+  appWindow_ = backend().createApplicationWindow(Title, icon_ ? &*icon_ : nullptr);
+}
+
+void TApplication::formCreated(TForm& form) {
+  if (mainForm_ != nullptr) return;
+  mainForm_ = &form;
+  ensureApplicationWindow();
+  form.createWindow();
+}
+
+void TApplication::registerTimer(TimerId id, TTimer& timer) { timers_[id] = &timer; }
+void TApplication::unregisterTimer(TimerId id) { timers_.erase(id); }
+void TApplication::registerWindow(WindowId id, TForm& form) { windows_[id] = &form; }
+void TApplication::unregisterWindow(WindowId id) { windows_.erase(id); }
+
+void TApplication::Run() {
+  if (mainForm_ == nullptr) return;
+  mainForm_->show(backend().startupShowState());
+  while (!terminated_) {
+    Event event;
+    if (!backend_->nextEvent(event, false)) {
+      // Nothing waits: bring the screen up to date, then sleep until something arrives.
+      paintAll();
+      if (!backend_->nextEvent(event, true)) continue;
+    }
+    dispatch(event);
+  }
+  destroyForms();
+}
+
+void TApplication::ProcessMessages() {
+  Event event;
+  while (!terminated_ && backend().nextEvent(event, false)) dispatch(event);
+  paintAll();
+}
+
+void TApplication::dispatch(const Event& event) {
+  try {
+    switch (event.kind) {
+      case Event::Kind::Timer: {
+        auto it = timers_.find(event.timer);
+        if (it != timers_.end()) it->second->tick();
+        return;
+      }
+      case Event::Kind::Quit:
+        exitCode_ = event.code;
+        Terminate();
+        return;
+      default: {
+        auto it = windows_.find(event.window);
+        if (it != windows_.end()) it->second->handleEvent(event);
+        return;
+      }
+    }
+  } catch (...) {
+    HandleException(this);
+  }
+}
+
+void TApplication::paintAll() {
+  for (auto& [id, form] : windows_) form->paintPending();
+}
+
+void TApplication::showBox(const std::string& title, const std::string& text, WindowId owner) {
+  BoxSpec box{boxTitle(title), text, BoxIcon::Error, owner};
+  backend().showMessageBox(box, [this](const Event& e) {
+    auto it = windows_.find(e.window);
+    if (it != windows_.end()) it->second->paintNow(e.area);
+  });
+}
+
+void TApplication::HandleException(TObject* sender) {
+  (void)sender;
+  for (auto& [id, form] : windows_) form->cancelCapture();
+  try {
+    throw;
+  } catch (const EAbort&) {
+    // The silent kind: unwinding was the whole point.
+  } catch (const Exception& e) {
+    showBox(Title, handlerBoxText(e.message()), mainForm_ ? mainForm_->handle() : 0);
+  } catch (const std::exception& e) {
+    showBox(kStartupBoxTitle, startupBoxText(e), 0);
+  } catch (...) {
+    showBox(kStartupBoxTitle, startupBoxText(std::runtime_error("Unknown error")), 0);
+  }
+}
+
+void TApplication::ShowStartupError(const std::exception& error) {
+  const std::string text = startupBoxText(error);
+  // Standard error keeps a record even when the box can be shown.
+  std::string line = text;
+  for (auto at = line.find("\r\n"); at != std::string::npos; at = line.find("\r\n", at))
+    line.erase(at, 1);
+  std::fprintf(stderr, "%s: %s", Title.c_str(), line.c_str());
+  if (!backend_) return;
+  try {
+    showBox(kStartupBoxTitle, text, 0);
+  } catch (...) {
+    // The window system failed too; the text is on standard error already.
+  }
+}
+
+void TApplication::destroyForms() {
+  destroyComponents();
+  mainForm_ = nullptr;
+  if (appWindow_ != 0 && backend_) backend_->destroyWindow(appWindow_);
+  appWindow_ = 0;
+}
+
+void TApplication::reset() {
+  destroyForms();
+  backend_.reset();
+  terminated_ = false;
+  exitCode_ = 0;
+}
+
+int RunProgram(const std::function<void()>& mainBlock) {
+  try {
+    Application->setBackend(createPlatformBackend());
+    mainBlock();
+    int code = Application->exitCode();
+    Application->reset();
+    return code;
+  } catch (const std::exception& e) {
+    Application->ShowStartupError(e);
+  } catch (...) {
+    Application->ShowStartupError(std::runtime_error("Unknown error"));
+  }
+  Application->reset();
+  return 1;
+}
+
+}  // namespace tk

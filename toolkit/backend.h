@@ -1,0 +1,137 @@
+// The seam between the component layer and a windowing system.
+//
+// A backend knows windows, pixels, pointer events, timers, fonts and message boxes; it knows
+// nothing of components. It reports what happened as small Event records and the layer
+// decides what they mean (who gets a pointer move, what a tick does). The X11 backend lives
+// in toolkit/x11; the layer's tests use an in-memory one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "geometry.h"
+#include "pixels.h"
+
+namespace tk {
+
+using WindowId = std::uint32_t;  // 0 is no window
+using TimerId = std::uint32_t;   // 0 is no timer
+
+enum class ShowState { Normal, Maximized, Minimized };
+
+enum class MouseButton : std::uint8_t { None, Left, Middle, Right };
+
+// Buttons and modifiers held at the time of an event.
+enum ShiftFlag : unsigned {
+  ssShift = 1U << 0,
+  ssAlt = 1U << 1,
+  ssCtrl = 1U << 2,
+  ssLeft = 1U << 3,
+  ssRight = 1U << 4,
+  ssMiddle = 1U << 5,
+  ssDouble = 1U << 6,
+};
+using ShiftState = unsigned;
+
+struct Event {
+  enum class Kind : std::uint8_t {
+    PointerMove,   // x, y relative to the client window; may lie outside it during a grab
+    ButtonDown,    // button, x, y; shift holds ssDouble for the second press of a double click
+    ButtonUp,      // button, x, y
+    PointerGrabLost,  // the server took the pointer away (another client grabbed it)
+    Expose,        // area needs repainting
+    Resized,       // size is the new client size
+    StateChanged,  // show is the new state as the window manager sees it
+    CloseRequest,  // the user asked to close the window
+    Timer,         // timer ticked (missed ticks are folded into one)
+    Quit,          // the process was asked to end (SIGTERM, SIGINT); code is the exit code
+  };
+  Kind kind = Kind::Expose;
+  WindowId window = 0;
+  TimerId timer = 0;
+  MouseButton button = MouseButton::None;
+  ShiftState shift = 0;
+  Point pos;
+  Rect area;
+  Size size;
+  ShowState show = ShowState::Normal;
+  int code = 0;
+};
+
+// What a top-level window looks like before it is shown.
+struct WindowSpec {
+  std::string caption;
+  std::string iconName;   // what a task bar shows for the program
+  Rect outer;             // frame's top-left and outer size, including the decorations
+  WindowId owner = 0;     // the application window: group leader and owner
+  const PixelImage* icon = nullptr;  // 32 x 32; may be null
+};
+
+struct FontSpec {
+  std::string name;
+  int height = 0;  // negative: character height in pixels, without internal leading
+};
+
+enum class BoxIcon { Error };
+
+struct BoxSpec {
+  std::string title;
+  std::string text;     // lines separated by "\r\n" or "\n"
+  BoxIcon icon = BoxIcon::Error;
+  WindowId owner = 0;   // 0: no owner (modal to the whole program)
+};
+
+class Backend {
+ public:
+  Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+  virtual ~Backend() = default;
+
+  // --- screen ---------------------------------------------------------------------------
+  // Pixels per inch, as whole pixels.
+  virtual int screenDensity() = 0;
+  [[nodiscard]] virtual ColorResolution colorResolution() const = 0;
+  [[nodiscard]] virtual Size screenSize() const = 0;
+  // Height in pixels of the text "0" in that font: ascent plus descent.
+  virtual int textHeight(const FontSpec& font) = 0;
+  // The show state the launcher asked for.
+  virtual ShowState startupShowState() = 0;
+
+  // --- windows --------------------------------------------------------------------------
+  // The application's own window: never shown; it leads the program's window group.
+  virtual WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) = 0;
+  // A top-level window, created hidden. Throws EWindowSystemError on failure.
+  virtual WindowId createWindow(const WindowSpec& spec) = 0;
+  virtual void showWindow(WindowId window, ShowState state) = 0;
+  virtual void destroyWindow(WindowId window) = 0;
+  [[nodiscard]] virtual Size clientSize(WindowId window) const = 0;
+  // Copies area of image (client coordinates, image sized like the client) to the window.
+  virtual void putPixels(WindowId window, const PixelImage& image, const Rect& area) = 0;
+
+  // --- timers ---------------------------------------------------------------------------
+  // A periodic timer. Returns 0 when the system refuses one.
+  virtual TimerId createTimer(unsigned intervalMs) = 0;
+  virtual void destroyTimer(TimerId timer) = 0;
+
+  // --- the loop -------------------------------------------------------------------------
+  // Takes the next event. Window events come first, in order; a timer's tick only when no
+  // window event waits. Without wait, returns false at once if nothing is there; with wait,
+  // sleeps until something arrives.
+  virtual bool nextEvent(Event& event, bool wait) = 0;
+
+  // --- boxes ----------------------------------------------------------------------------
+  // Shows a modal message box and returns when it is dismissed. While it is up, input to
+  // the program's other windows is dropped, Expose events of other windows go to repaint,
+  // and everything else waits until the box is gone.
+  virtual void showMessageBox(const BoxSpec& box,
+                              const std::function<void(const Event&)>& repaint) = 0;
+};
+
+// The backend of the platform the program was built for. Throws EWindowSystemError when
+// there is no display to connect to.
+std::unique_ptr<Backend> createPlatformBackend();
+
+}  // namespace tk

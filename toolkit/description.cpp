@@ -1,0 +1,250 @@
+#include "description.h"
+
+#include <cctype>
+#include <limits>
+
+#include "errors.h"
+
+namespace tk {
+
+namespace {
+
+// Deeper nesting than a form holding controls holding controls is a mistake, and a bound
+// keeps hostile input from exhausting the stack.
+constexpr int kMaxDepth = 16;
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text) {}
+
+  DescObject document() {
+    skipSpace();
+    DescObject root = object(0);
+    skipSpace();
+    if (!atEnd()) fail("expected the end of the description");
+    return root;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    throw EReadError("Syntax error in form description at line " + std::to_string(line_) +
+                     ", column " + std::to_string(column_) + ": " + what);
+  }
+
+  [[nodiscard]] bool atEnd() const { return pos_ >= text_.size(); }
+  [[nodiscard]] char peek() const { return atEnd() ? '\0' : text_[pos_]; }
+
+  void advance() {
+    if (text_[pos_] == '\n') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+    ++pos_;
+  }
+
+  void skipSpace() {
+    while (!atEnd()) {
+      char c = peek();
+      if (c == '#') {
+        while (!atEnd() && peek() != '\n') advance();
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        advance();
+      } else {
+        break;
+      }
+    }
+  }
+
+  static bool identStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+  }
+  static bool identChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  }
+
+  std::string identifier(const char* what) {
+    if (!identStart(peek())) fail(std::string("expected ") + what);
+    std::string out;
+    while (!atEnd() && identChar(peek())) {
+      out += peek();
+      advance();
+    }
+    return out;
+  }
+
+  void expect(char c) {
+    skipSpace();
+    if (peek() != c) fail(std::string("expected '") + c + "'");
+    advance();
+  }
+
+  DescObject object(int depth) {
+    int line = line_;
+    std::string name = identifier("an object name");
+    skipSpace();
+    if (peek() != ':') fail("expected ':'");
+    return nestedObject(std::move(name), line, depth);
+  }
+
+  // After the object's name, at its ':'.
+  DescObject nestedObject(std::string name, int line, int depth) {
+    if (depth > kMaxDepth) fail("objects nested too deeply");
+    advance();
+    skipSpace();
+    DescObject obj;
+    obj.name = std::move(name);
+    obj.line = line;
+    obj.className = identifier("a class name");
+    expect('{');
+    return objectBody(std::move(obj), depth);
+  }
+
+  DescObject objectBody(DescObject obj, int depth) {
+    for (;;) {
+      skipSpace();
+      if (atEnd()) fail("missing '}' for " + obj.name);
+      if (peek() == '}') {
+        advance();
+        return obj;
+      }
+      int itemLine = line_;
+      std::string name = identifier("a property or object name");
+      skipSpace();
+      if (peek() == ':') {
+        obj.children.push_back(nestedObject(std::move(name), itemLine, depth + 1));
+        continue;
+      }
+      while (peek() == '.') {
+        advance();
+        name += '.';
+        name += identifier("a property name after '.'");
+      }
+      expect('=');
+      skipSpace();
+      obj.properties.push_back(DescProperty{std::move(name), value(), itemLine});
+    }
+  }
+
+  DescValue value() {
+    DescValue v;
+    char c = peek();
+    if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+      v.kind = DescValue::Kind::Integer;
+      v.integer = integer();
+    } else if (c == '"') {
+      v.kind = DescValue::Kind::String;
+      v.text = string();
+    } else if (c == '<') {
+      v.kind = DescValue::Kind::Binary;
+      v.bytes = binary();
+    } else if (identStart(c)) {
+      v.text = identifier("a value");
+      skipInlineSpace();
+      if (peek() == '<') {
+        v.kind = DescValue::Kind::Binary;
+        v.bytes = binary();
+      } else if (v.text == "true" || v.text == "false") {
+        v.kind = DescValue::Kind::Boolean;
+        v.boolean = v.text == "true";
+      } else {
+        v.kind = DescValue::Kind::Identifier;
+      }
+    } else {
+      fail("expected a value");
+    }
+    return v;
+  }
+
+  void skipInlineSpace() {
+    while (peek() == ' ' || peek() == '\t') advance();
+  }
+
+  std::int64_t integer() {
+    bool negative = false;
+    if (peek() == '-') {
+      negative = true;
+      advance();
+    }
+    if (!std::isdigit(static_cast<unsigned char>(peek()))) fail("expected digits");
+    // Values are 32-bit; anything longer is refused rather than wrapped.
+    std::int64_t v = 0;
+    while (std::isdigit(static_cast<unsigned char>(peek()))) {
+      v = v * 10 + (peek() - '0');
+      if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
+        fail("integer out of range");
+      advance();
+    }
+    if (identChar(peek())) fail("unexpected character after a number");
+    v = negative ? -v : v;
+    if (v > std::numeric_limits<std::int32_t>::max()) fail("integer out of range");
+    return v;
+  }
+
+  std::string string() {
+    advance();  // '"'
+    std::string out;
+    for (;;) {
+      if (atEnd() || peek() == '\n') fail("unterminated string");
+      char c = peek();
+      advance();
+      if (c == '"') return out;
+      if (c == '\\') {
+        if (atEnd()) fail("unterminated string");
+        char e = peek();
+        if (e != '"' && e != '\\') fail("unknown escape in string");
+        out += e;
+        advance();
+        continue;
+      }
+      out += c;
+    }
+  }
+
+  static int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  std::vector<std::uint8_t> binary() {
+    advance();  // '<'
+    std::vector<std::uint8_t> out;
+    int high = -1;
+    for (;;) {
+      if (atEnd()) fail("missing '>' after binary data");
+      char c = peek();
+      if (c == '>') {
+        if (high >= 0) fail("odd number of hexadecimal digits");
+        advance();
+        return out;
+      }
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        advance();
+        continue;
+      }
+      int d = hexDigit(c);
+      if (d < 0) fail("expected a hexadecimal digit");
+      advance();
+      if (high < 0) {
+        high = d;
+      } else {
+        out.push_back(static_cast<std::uint8_t>(high * 16 + d));
+        high = -1;
+      }
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+};
+
+}  // namespace
+
+DescObject parseDescription(std::string_view text) { return Parser(text).document(); }
+
+}  // namespace tk

@@ -1,0 +1,15 @@
+// Event handler types. A handler is a method of a form bound to a component by name.
+#pragma once
+
+#include <functional>
+
+#include "backend.h"
+#include "component.h"
+
+namespace tk {
+
+using TShiftState = ShiftState;
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+}  // namespace tk

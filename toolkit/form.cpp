@@ -1,0 +1,282 @@
+#include "form.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "application.h"
+#include "control.h"
+#include "description.h"
+#include "errors.h"
+#include "published.h"
+#include "reader.h"
+#include "resources.h"
+#include "scaling.h"
+
+namespace tk {
+
+TForm::TForm(TComponent* owner) : TComponent(owner) {}
+
+TForm::~TForm() {
+  // The components go first, while the form they unhook from is still whole.
+  destroyComponents();
+  if (window_ != 0) {
+    Application->unregisterWindow(window_);
+    if (Application->hasBackend()) Application->backend().destroyWindow(window_);
+  }
+}
+
+const PublishedTable& TForm::published() const {
+  static const PublishedTable nothing{{}, {}};
+  return nothing;
+}
+
+// --- controls -----------------------------------------------------------------------------
+
+void TForm::insertControl(TControl& control) {
+  controls_.push_back(&control);
+  if (control.visible()) {
+    layoutScrollBars();
+    invalidateControl(control);
+  }
+}
+
+void TForm::removeControl(TControl& control) {
+  if (captureControl_ == &control) captureControl_ = nullptr;
+  auto it = std::find(controls_.begin(), controls_.end(), &control);
+  if (it == controls_.end()) return;
+  if (control.visible()) invalidateRect(screenRect(control));
+  controls_.erase(it);
+  layoutScrollBars();
+}
+
+Rect TForm::screenRect(const TControl& control) const {
+  return control.boundsRect().translated(-hbar_.position(), -vbar_.position());
+}
+
+TControl* TForm::controlAt(Point client) const {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    TControl* c = *it;
+    if (!c->visible() || !c->enabled()) continue;
+    Rect r = screenRect(*c);
+    if (r.contains(client) && c->hitTest(Point{client.x - r.left, client.y - r.top})) return c;
+  }
+  return nullptr;
+}
+
+// --- reading ------------------------------------------------------------------------------
+
+void TForm::loadDescription() {
+  auto resource = findResource(className());
+  if (!resource) throw EReadError(std::string("Resource ") + className() + " not found");
+  std::string_view text(reinterpret_cast<const char*>(resource->data()), resource->size());
+  readForm(*this, parseDescription(text));
+  Backend& backend = Application->backend();
+  int density = backend.screenDensity();
+  Font.Height = scaledFontHeight(Font.Height, PixelsPerInch, density);
+  scaleToScreen(density, backend.textHeight(FontSpec{Font.Name, Font.Height}));
+}
+
+void TForm::scaleToScreen(int density, int measuredTextHeight) {
+  (void)density;  // the font has been fitted already; controls follow the measured text
+  if (measuredTextHeight == DesignTextHeight || measuredTextHeight <= 0) return;
+  for (TControl* c : controls_) {
+    Rect r = scaledRect(c->boundsRect(), measuredTextHeight, DesignTextHeight);
+    c->setBounds(r.left, r.top, r.width(), r.height());
+  }
+  DesignTextHeight = measuredTextHeight;
+}
+
+// --- window -------------------------------------------------------------------------------
+
+void TForm::createWindow() {
+  if (window_ != 0) return;
+  Backend& backend = Application->backend();
+  WindowSpec spec;
+  spec.caption = Caption;
+  spec.iconName = Application->Title;
+  spec.outer = Bounds;
+  spec.owner = Application->applicationWindow();
+  spec.icon = Application->icon() ? &*Application->icon() : nullptr;
+  window_ = backend.createWindow(spec);
+  Application->registerWindow(window_, *this);
+  resized(backend.clientSize(window_));
+}
+
+void TForm::show(ShowState state) {
+  if (window_ == 0) createWindow();
+  Application->backend().showWindow(window_, state);
+}
+
+void TForm::Close() {
+  if (Application->mainForm() == this) Application->Terminate();
+}
+
+void TForm::handleEvent(const Event& event) {
+  switch (event.kind) {
+    case Event::Kind::PointerMove: pointerMove(event); break;
+    case Event::Kind::ButtonDown: buttonDown(event); break;
+    case Event::Kind::ButtonUp: buttonUp(event); break;
+    case Event::Kind::PointerGrabLost: cancelCapture(); break;
+    case Event::Kind::Expose: invalidateRect(event.area); break;
+    case Event::Kind::Resized: resized(event.size); break;
+    case Event::Kind::CloseRequest: Close(); break;
+    case Event::Kind::StateChanged:
+    case Event::Kind::Timer:
+    case Event::Kind::Quit: break;
+  }
+}
+
+// --- pointer ------------------------------------------------------------------------------
+
+Rect TForm::clientRect() const {
+  int w = clientSize_.width - (vbar_.visible() ? ScrollBar::kThickness : 0);
+  int h = clientSize_.height - (hbar_.visible() ? ScrollBar::kThickness : 0);
+  return Rect{0, 0, std::max(0, w), std::max(0, h)};
+}
+
+void TForm::cancelCapture() {
+  captureControl_ = nullptr;
+  captureSelf_ = false;
+  if (draggedBar_ != nullptr) draggedBar_->release();
+  draggedBar_ = nullptr;
+}
+
+void TForm::mouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TForm::deliverMove(TControl* target, Point client, TShiftState shift) {
+  if (target == nullptr) {
+    mouseMove(shift, client.x, client.y);
+    return;
+  }
+  Rect r = screenRect(*target);
+  target->mouseMove(shift, client.x - r.left, client.y - r.top);
+}
+
+void TForm::pointerMove(const Event& event) {
+  if (draggedBar_ != nullptr) {
+    if (draggedBar_->dragTo(event.pos)) invalidate();
+    return;
+  }
+  if (captureControl_ != nullptr) {
+    deliverMove(captureControl_, event.pos, event.shift);
+    return;
+  }
+  if (captureSelf_) {
+    deliverMove(nullptr, event.pos, event.shift);
+    return;
+  }
+  // Without a capture, only moves over the client area are reported: not over the scroll
+  // bars, and not the moves X keeps sending outside during another button's implicit grab.
+  if (!clientRect().contains(event.pos)) return;
+  deliverMove(controlAt(event.pos), event.pos, event.shift);
+}
+
+ScrollBar* TForm::barAt(Point p) {
+  if (hbar_.partAt(p) != ScrollBar::Part::None) return &hbar_;
+  if (vbar_.partAt(p) != ScrollBar::Part::None) return &vbar_;
+  return nullptr;
+}
+
+void TForm::buttonDown(const Event& event) {
+  if (event.button != MouseButton::Left) return;
+  if (ScrollBar* bar = barAt(event.pos)) {
+    if (bar->press(event.pos)) invalidate();
+    if (bar->dragging()) draggedBar_ = bar;
+    return;
+  }
+  if (!clientRect().contains(event.pos)) return;
+  cancelCapture();
+  captureControl_ = controlAt(event.pos);
+  captureSelf_ = captureControl_ == nullptr;
+}
+
+void TForm::buttonUp(const Event& event) {
+  if (event.button == MouseButton::Left) cancelCapture();
+}
+
+// --- scrolling ----------------------------------------------------------------------------
+
+Size TForm::scrollRange() const {
+  Size range;
+  for (const TControl* c : controls_) {
+    if (!c->visible()) continue;
+    range.width = std::max(range.width, c->boundsRect().right);
+    range.height = std::max(range.height, c->boundsRect().bottom);
+  }
+  return range;
+}
+
+void TForm::resized(Size size) {
+  if (size == clientSize_) return;
+  clientSize_ = size;
+  canvas_.resize(size);
+  layoutScrollBars();
+  invalidate();
+}
+
+void TForm::layoutScrollBars() {
+  const Size range = scrollRange();
+  const int t = ScrollBar::kThickness;
+  const int w = clientSize_.width;
+  const int h = clientSize_.height;
+  bool horz = w < range.width;
+  bool vert = h < range.height;
+  // One bar takes room from the other direction and may bring in the second.
+  if (horz && !vert) vert = h - t < range.height;
+  if (vert && !horz) horz = w - t < range.width;
+  const int pageW = std::max(0, w - (vert ? t : 0));
+  const int pageH = std::max(0, h - (horz ? t : 0));
+  bool moved = hbar_.layout(horz, Rect{0, pageH, pageW, h}, range.width, pageW);
+  moved = vbar_.layout(vert, Rect{pageW, 0, w, pageH}, range.height, pageH) || moved;
+  if (moved) invalidate();
+}
+
+// --- painting -----------------------------------------------------------------------------
+
+void TForm::invalidateRect(const Rect& area) {
+  Rect whole = Rect::fromSize(0, 0, clientSize_.width, clientSize_.height);
+  invalid_ = invalid_.united(area.intersected(whole));
+}
+
+void TForm::invalidateControl(const TControl& control) {
+  invalidateRect(screenRect(control).intersected(clientRect()));
+}
+
+void TForm::controlMoved(const TControl& control, const Rect& oldBounds) {
+  invalidateRect(oldBounds.translated(-hbar_.position(), -vbar_.position()));
+  (void)control;
+  layoutScrollBars();
+}
+
+void TForm::paintPending() {
+  if (invalid_.empty()) return;
+  Rect area = invalid_;
+  invalid_ = Rect{};
+  paintNow(area);
+}
+
+void TForm::paintNow(const Rect& area) {
+  if (window_ == 0 || area.empty()) return;
+  Backend& backend = Application->backend();
+  const ColorResolution display = backend.colorResolution();
+  Rect client = area.intersected(clientRect());
+  canvas_.fillRect(client, Color.toRgb());
+  for (TControl* c : controls_) {
+    if (!c->visible()) continue;
+    Rect r = screenRect(*c);
+    if (r.intersected(client).empty()) continue;
+    c->paint(canvas_, Point{r.left, r.top}, client, display);
+  }
+  hbar_.paint(canvas_, area);
+  vbar_.paint(canvas_, area);
+  if (hbar_.visible() && vbar_.visible()) {
+    // The square where the two bars meet belongs to neither.
+    Rect corner{vbar_.area().left, hbar_.area().top, clientSize_.width, clientSize_.height};
+    canvas_.fillRect(corner.intersected(area), Color.toRgb());
+  }
+  backend.putPixels(window_, canvas_.image(), area);
+}
+
+}  // namespace tk

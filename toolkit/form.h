@@ -1,0 +1,119 @@
+// Top-level forms: a window with window-less controls, built from a stored description.
+//
+// The form routes pointer moves to the control under the pointer (or to the control that
+// holds the capture), keeps the automatic scroll bars, collects invalid areas and paints
+// them when the loop has nothing else to do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "canvas.h"
+#include "color.h"
+#include "component.h"
+#include "events.h"
+#include "scrollbar.h"
+
+namespace tk {
+
+class TControl;
+class PublishedTable;
+
+struct TFont {
+  std::string Name = "MS Sans Serif";
+  int Height = -11;
+  TColor Color = clWindowText;
+  int Charset = 1;  // the default character set
+};
+
+class TForm : public TComponent {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  [[nodiscard]] const char* className() const override { return "TForm"; }
+  // What a stored description reaches by name. A form class without one publishes nothing.
+  [[nodiscard]] virtual const PublishedTable& published() const;
+
+  // --- properties -----------------------------------------------------------------------
+  std::string Caption;
+  TColor Color = clBtnFace;
+  TFont Font;
+  TMouseMoveEvent OnMouseMove;
+  Rect Bounds = Rect::fromSize(0, 0, 320, 240);  // outer, in screen pixels
+  int PixelsPerInch = 96;                         // the density the layout was designed at
+  int DesignTextHeight = 13;                      // height of "0" in the font at that density
+
+  // --- controls -------------------------------------------------------------------------
+  [[nodiscard]] const std::vector<TControl*>& controls() const { return controls_; }
+  void insertControl(TControl& control);
+  void removeControl(TControl& control);
+  // The visible, enabled control under a client point, last inserted first.
+  [[nodiscard]] TControl* controlAt(Point client) const;
+  // Where a control is now, in client coordinates, after scrolling.
+  [[nodiscard]] Rect screenRect(const TControl& control) const;
+
+  // --- reading --------------------------------------------------------------------------
+  // Builds the form's components from the description filed under the form's class name.
+  void loadDescription();
+  // After reading: fits the layout to the screen's density.
+  void scaleToScreen(int density, int measuredTextHeight);
+
+  // --- window ---------------------------------------------------------------------------
+  [[nodiscard]] WindowId handle() const { return window_; }
+  // Creates the system window, still hidden.
+  void createWindow();
+  void show(ShowState state);
+  // Closing the main form ends the program.
+  void Close();
+  void handleEvent(const Event& event);
+
+  // --- scrolling ------------------------------------------------------------------------
+  [[nodiscard]] const ScrollBar& horzScrollBar() const { return hbar_; }
+  [[nodiscard]] const ScrollBar& vertScrollBar() const { return vbar_; }
+  // The part of the client window that controls and pointer moves use: without the bars.
+  [[nodiscard]] Rect clientRect() const;
+  [[nodiscard]] Size scrollRange() const;
+
+  // --- pointer --------------------------------------------------------------------------
+  // The control holding the pointer capture, or nullptr; capturedBySelf() for the form.
+  [[nodiscard]] TControl* captureControl() const { return captureControl_; }
+  [[nodiscard]] bool capturedBySelf() const { return captureSelf_; }
+  void cancelCapture();
+  void mouseMove(TShiftState shift, int x, int y);
+
+  // --- painting -------------------------------------------------------------------------
+  void invalidate() { invalidateRect(Rect::fromSize(0, 0, clientSize_.width, clientSize_.height)); }
+  void invalidateRect(const Rect& area);
+  void invalidateControl(const TControl& control);
+  void controlMoved(const TControl& control, const Rect& oldBounds);
+  [[nodiscard]] const Rect& invalidArea() const { return invalid_; }
+  // Paints what is invalid and hands it to the window. Does nothing when all is valid.
+  void paintPending();
+  // Repaints an area at once (while a modal box holds the loop).
+  void paintNow(const Rect& area);
+  [[nodiscard]] const Canvas& canvas() const { return canvas_; }
+
+ private:
+  void pointerMove(const Event& event);
+  void buttonDown(const Event& event);
+  void buttonUp(const Event& event);
+  void deliverMove(TControl* target, Point client, TShiftState shift);
+  void resized(Size size);
+  void layoutScrollBars();
+  [[nodiscard]] ScrollBar* barAt(Point p);
+
+  std::vector<TControl*> controls_;  // observers, in insertion order
+  WindowId window_ = 0;
+  Size clientSize_;  // the whole client window, bars included
+  Canvas canvas_{Size{}};
+  Rect invalid_;
+  ScrollBar hbar_{ScrollBar::Orientation::Horizontal};
+  ScrollBar vbar_{ScrollBar::Orientation::Vertical};
+  ScrollBar* draggedBar_ = nullptr;
+  TControl* captureControl_ = nullptr;
+  bool captureSelf_ = false;
+};
+
+}  // namespace tk

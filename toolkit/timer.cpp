@@ -1,0 +1,52 @@
+#include "timer.h"
+
+#include "application.h"
+#include "errors.h"
+
+namespace tk {
+
+TTimer::~TTimer() { release(); }
+
+void TTimer::setInterval(unsigned ms) {
+  if (ms == interval_) return;
+  interval_ = ms;
+  update();
+}
+
+void TTimer::setEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  update();
+}
+
+void TTimer::setOnTimer(TNotifyEvent handler) {
+  onTimer_ = std::move(handler);
+  update();
+}
+
+void TTimer::release() {
+  if (id_ == 0) return;
+  Application->unregisterTimer(id_);
+  if (Application->hasBackend()) Application->backend().destroyTimer(id_);
+  id_ = 0;
+}
+
+void TTimer::update() {
+  release();
+  if (!enabled_ || interval_ == 0 || !onTimer_) return;
+  TimerId id = Application->backend().createTimer(interval_);
+  if (id == 0) throw EOutOfResources("Not enough timers available");
+  id_ = id;
+  Application->registerTimer(id_, *this);
+}
+
+void TTimer::tick() {
+  if (!onTimer_) return;
+  try {
+    onTimer_(this);
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+}  // namespace tk
