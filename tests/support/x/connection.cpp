@@ -1,0 +1,451 @@
+// What a test sees and does on the X server: properties, pixels, XTest input.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <bit>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "xtest.h"
+
+namespace xtest {
+
+namespace {
+
+// Xlib's error handler is process-wide; remember the last error per connection.
+std::map<Display*, int>& errors() {
+  static std::map<Display*, int> e;
+  return e;
+}
+
+int recordError(Display* dpy, XErrorEvent* ev) {
+  errors()[dpy] = ev->error_code;
+  return 0;
+}
+
+void installErrorHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] { XSetErrorHandler(recordError); });
+}
+
+Display* open(const std::string& display) {
+  installErrorHandler();
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (dpy == nullptr) throw std::runtime_error("cannot open display " + display);
+  return dpy;
+}
+
+struct Property {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned char* data = nullptr;
+  Property() = default;
+  Property(const Property&) = delete;
+  Property& operator=(const Property&) = delete;
+  ~Property() {
+    if (data != nullptr) XFree(data);
+  }
+};
+
+bool readProperty(Display* dpy, Window w, const char* name, Property& p) {
+  const Atom atom = XInternAtom(dpy, name, False);
+  unsigned long after = 0;
+  const int r = XGetWindowProperty(dpy, w, atom, 0, 1 << 20, False, AnyPropertyType, &p.type,
+                                   &p.format, &p.count, &after, &p.data);
+  return r == Success && p.type != 0 && p.data != nullptr;
+}
+
+std::optional<std::string> fetchName(Display* dpy, Window w) {
+  char* name = nullptr;
+  if (XFetchName(dpy, w, &name) == 0 || name == nullptr) return std::nullopt;
+  std::string result = name;
+  XFree(name);
+  return result;
+}
+
+// One channel of a pixel value, scaled to 8 bits the way the server expands
+// it for display: the channel's bits repeated (5-bit 0x1f -> 0xff, 0x10 -> 0x84).
+unsigned channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  const unsigned long v = (pixel & mask) >> shift;
+  if (bits >= 8) return static_cast<unsigned>(v >> (bits - 8));
+  unsigned long out = 0;
+  int filled = 0;
+  while (filled < 8) {
+    out = (out << bits) | v;
+    filled += bits;
+  }
+  return static_cast<unsigned>(out >> (filled - 8));
+}
+
+}  // namespace
+
+std::string rgbText(Rgb c) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "(%u,%u,%u)", (c >> 16) & 0xffu, (c >> 8) & 0xffu, c & 0xffu);
+  return buf;
+}
+
+Rgb Snapshot::at(int x, int y) const {
+  const int dx = x - area_.x;
+  const int dy = y - area_.y;
+  if (dx < 0 || dy < 0 || dx >= area_.width || dy >= area_.height)
+    throw std::out_of_range("pixel outside the snapshot");
+  return pixels_[static_cast<std::size_t>(dy) * static_cast<std::size_t>(area_.width) +
+                 static_cast<std::size_t>(dx)];
+}
+
+struct Connection::Impl {
+  Display* dpy;
+  explicit Impl(const std::string& display) : dpy(open(display)) {}
+  ~Impl() {
+    errors().erase(dpy);
+    XCloseDisplay(dpy);
+  }
+  Window root() const { return DefaultRootWindow(dpy); }
+  Atom atom(const char* name) const { return XInternAtom(dpy, name, False); }
+};
+
+Connection::Connection(const std::string& display) : impl_(std::make_unique<Impl>(display)) {}
+Connection::~Connection() = default;
+
+WindowId Connection::root() const { return impl_->root(); }
+int Connection::screenWidth() const { return DisplayWidth(impl_->dpy, DefaultScreen(impl_->dpy)); }
+int Connection::screenHeight() const {
+  return DisplayHeight(impl_->dpy, DefaultScreen(impl_->dpy));
+}
+void Connection::sync() { XSync(impl_->dpy, False); }
+
+int Connection::takeError() {
+  XSync(impl_->dpy, False);
+  auto& e = errors();
+  const int code = e[impl_->dpy];
+  e[impl_->dpy] = 0;
+  return code;
+}
+
+std::vector<WindowId> Connection::clientsNamed(const std::string& name) {
+  // Breadth first: without a window manager the clients are the root's
+  // children; with one they sit a level or two down, inside frames.
+  std::vector<WindowId> found;
+  std::deque<Window> queue{impl_->root()};
+  while (!queue.empty()) {
+    const Window w = queue.front();
+    queue.pop_front();
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(impl_->dpy, w, &rootReturn, &parent, &children, &count) == 0) continue;
+    for (unsigned i = 0; i < count; ++i) {
+      const auto n = fetchName(impl_->dpy, children[i]);
+      if (n && *n == name) found.push_back(children[i]);
+      else queue.push_back(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  takeError();  // windows may vanish while we walk
+  return found;
+}
+
+bool Connection::exists(WindowId w) {
+  XWindowAttributes a;
+  const Status ok = XGetWindowAttributes(impl_->dpy, w, &a);
+  takeError();
+  return ok != 0;
+}
+
+bool Connection::viewable(WindowId w) {
+  XWindowAttributes a;
+  const Status ok = XGetWindowAttributes(impl_->dpy, w, &a);
+  takeError();
+  return ok != 0 && a.map_state == IsViewable;
+}
+
+std::optional<WindowId> Connection::findClient(const std::string& name, Duration timeout,
+                                               bool mapped) {
+  std::optional<WindowId> result;
+  pollUntil([&] {
+    for (WindowId w : clientsNamed(name)) {
+      if (!mapped || viewable(w)) {
+        result = w;
+        return true;
+      }
+    }
+    return false;
+  }, timeout, 25ms);
+  return result;
+}
+
+std::optional<std::string> Connection::text(WindowId w, const std::string& property) {
+  Property p;
+  if (!readProperty(impl_->dpy, w, property.c_str(), p) || p.format != 8) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(p.data), p.count);
+}
+
+std::vector<std::string> Connection::atoms(WindowId w, const std::string& property) {
+  Property p;
+  std::vector<std::string> result;
+  if (!readProperty(impl_->dpy, w, property.c_str(), p) || p.format != 32 || p.type != XA_ATOM)
+    return result;
+  const auto* values = reinterpret_cast<const Atom*>(p.data);  // format 32 arrives as longs
+  for (unsigned long i = 0; i < p.count; ++i) {
+    char* n = XGetAtomName(impl_->dpy, values[i]);
+    if (n != nullptr) {
+      result.emplace_back(n);
+      XFree(n);
+    }
+  }
+  takeError();
+  return result;
+}
+
+std::vector<long> Connection::cardinals(WindowId w, const std::string& property) {
+  Property p;
+  std::vector<long> result;
+  if (!readProperty(impl_->dpy, w, property.c_str(), p) || p.format != 32) {
+    takeError();
+    return result;
+  }
+  const auto* values = reinterpret_cast<const long*>(p.data);
+  result.assign(values, values + p.count);
+  return result;
+}
+
+std::optional<long> Connection::wmState(WindowId w) {
+  const auto v = cardinals(w, "WM_STATE");
+  if (v.empty()) return std::nullopt;
+  return v[0];
+}
+
+std::optional<Extents> Connection::frameExtents(WindowId w) {
+  const auto v = cardinals(w, "_NET_FRAME_EXTENTS");
+  if (v.size() != 4) return std::nullopt;
+  return Extents{v[0], v[1], v[2], v[3]};
+}
+
+std::optional<std::pair<std::string, std::string>> Connection::wmClass(WindowId w) {
+  XClassHint hint{};
+  if (XGetClassHint(impl_->dpy, w, &hint) == 0) return std::nullopt;
+  std::pair<std::string, std::string> result{hint.res_name ? hint.res_name : "",
+                                             hint.res_class ? hint.res_class : ""};
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return result;
+}
+
+std::optional<long> Connection::pid(WindowId w) {
+  const auto v = cardinals(w, "_NET_WM_PID");
+  if (v.empty()) return std::nullopt;
+  return v[0];
+}
+
+std::optional<Rect> Connection::workArea() {
+  const auto v = cardinals(root(), "_NET_WORKAREA");
+  if (v.size() < 4) return std::nullopt;
+  return Rect{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+              static_cast<int>(v[3])};
+}
+
+std::optional<Rect> Connection::geometry(WindowId w) {
+  XWindowAttributes a;
+  Window child = 0;
+  int x = 0, y = 0;
+  if (XGetWindowAttributes(impl_->dpy, w, &a) == 0 ||
+      XTranslateCoordinates(impl_->dpy, w, impl_->root(), 0, 0, &x, &y, &child) == 0) {
+    takeError();
+    return std::nullopt;
+  }
+  return Rect{x, y, a.width, a.height};
+}
+
+Snapshot Connection::snapshot(Rect area) {
+  // Clip to the screen: XGetImage fails on any part outside the root.
+  const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+  const int x1 = std::min(area.x + area.width, screenWidth());
+  const int y1 = std::min(area.y + area.height, screenHeight());
+  if (x1 <= x0 || y1 <= y0) throw std::out_of_range("snapshot outside the screen");
+  const Rect clipped{x0, y0, x1 - x0, y1 - y0};
+
+  XImage* image = XGetImage(impl_->dpy, impl_->root(), clipped.x, clipped.y,
+                            static_cast<unsigned>(clipped.width),
+                            static_cast<unsigned>(clipped.height), AllPlanes, ZPixmap);
+  if (image == nullptr) throw std::runtime_error("XGetImage failed");
+  const Visual* v = DefaultVisual(impl_->dpy, DefaultScreen(impl_->dpy));
+  std::vector<Rgb> pixels;
+  pixels.reserve(static_cast<std::size_t>(clipped.width) * static_cast<std::size_t>(clipped.height));
+  for (int y = 0; y < clipped.height; ++y) {
+    for (int x = 0; x < clipped.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      pixels.push_back(rgb(channel(p, v->red_mask), channel(p, v->green_mask),
+                           channel(p, v->blue_mask)));
+    }
+  }
+  XDestroyImage(image);
+  return Snapshot(clipped, std::move(pixels));
+}
+
+Rgb Connection::pixel(int x, int y) { return snapshot({x, y, 1, 1}).at(x, y); }
+
+Rgb Connection::clientPixel(WindowId w, int x, int y) {
+  const auto g = geometry(w);
+  if (!g) throw std::runtime_error("window is gone");
+  return pixel(g->x + x, g->y + y);
+}
+
+Snapshot Connection::clientSnapshot(WindowId w) {
+  const auto g = geometry(w);
+  if (!g) throw std::runtime_error("window is gone");
+  return snapshot(*g);
+}
+
+void Connection::movePointer(int x, int y) {
+  XTestFakeMotionEvent(impl_->dpy, -1, x, y, CurrentTime);
+  XSync(impl_->dpy, False);
+}
+
+void Connection::moveInClient(WindowId w, int x, int y) {
+  const auto g = geometry(w);
+  if (!g) throw std::runtime_error("window is gone");
+  movePointer(g->x + x, g->y + y);
+}
+
+void Connection::pressButton(unsigned button) {
+  XTestFakeButtonEvent(impl_->dpy, button, True, CurrentTime);
+  XSync(impl_->dpy, False);
+}
+
+void Connection::releaseButton(unsigned button) {
+  XTestFakeButtonEvent(impl_->dpy, button, False, CurrentTime);
+  XSync(impl_->dpy, False);
+}
+
+namespace {
+KeyCode keycode(Display* dpy, const std::string& keysym) {
+  const KeySym sym = XStringToKeysym(keysym.c_str());
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
+  if (code == 0) throw std::invalid_argument("no key for " + keysym);
+  return code;
+}
+}  // namespace
+
+void Connection::pressKey(const std::string& keysym) {
+  XTestFakeKeyEvent(impl_->dpy, keycode(impl_->dpy, keysym), True, CurrentTime);
+  XSync(impl_->dpy, False);
+}
+
+void Connection::releaseKey(const std::string& keysym) {
+  XTestFakeKeyEvent(impl_->dpy, keycode(impl_->dpy, keysym), False, CurrentTime);
+  XSync(impl_->dpy, False);
+}
+
+void Connection::tapKey(const std::string& keysym) {
+  pressKey(keysym);
+  releaseKey(keysym);
+}
+
+void Connection::sendDeleteWindow(WindowId w) {
+  // ICCCM 4.2.8.1: a ClientMessage of type WM_PROTOCOLS, sent with an empty
+  // event mask so that it goes to the window's owner.
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = impl_->atom("WM_PROTOCOLS");
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(impl_->atom("WM_DELETE_WINDOW"));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(impl_->dpy, w, False, NoEventMask, &ev);
+  XSync(impl_->dpy, False);
+}
+
+void Connection::resize(WindowId w, int width, int height) {
+  XResizeWindow(impl_->dpy, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(impl_->dpy, False);
+}
+
+struct MapWatch::Impl {
+  Display* dpy;
+  std::map<Window, std::set<std::string>> names;
+  std::set<Window> mapped;
+
+  explicit Impl(const std::string& display) : dpy(open(display)) {
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    Window r = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &r, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count; ++i) follow(children[i]);
+      if (children != nullptr) XFree(children);
+    }
+    XSync(dpy, False);
+  }
+  ~Impl() {
+    errors().erase(dpy);
+    XCloseDisplay(dpy);
+  }
+
+  void noteName(Window w) {
+    if (auto n = fetchName(dpy, w)) names[w].insert(*n);
+  }
+
+  // Watch a new top-level window. It may already be mapped by the time we
+  // hear of it, so look at its state as well as waiting for MapNotify.
+  void follow(Window w) {
+    XSelectInput(dpy, w, StructureNotifyMask | PropertyChangeMask);
+    noteName(w);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, w, &a) != 0 && a.map_state != IsUnmapped) mapped.insert(w);
+  }
+
+  void pump() {
+    XSync(dpy, False);
+    while (XPending(dpy) > 0) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      switch (ev.type) {
+        case CreateNotify:
+          if (ev.xcreatewindow.parent == DefaultRootWindow(dpy)) follow(ev.xcreatewindow.window);
+          break;
+        case MapNotify:
+          noteName(ev.xmap.window);
+          mapped.insert(ev.xmap.window);
+          break;
+        case PropertyNotify:
+          if (ev.xproperty.atom == XA_WM_NAME) noteName(ev.xproperty.window);
+          break;
+        default: break;
+      }
+    }
+    XSync(dpy, False);
+    errors()[dpy] = 0;
+  }
+};
+
+MapWatch::MapWatch(const std::string& display) : impl_(std::make_unique<Impl>(display)) {}
+MapWatch::~MapWatch() = default;
+
+void MapWatch::pump() { impl_->pump(); }
+
+bool MapWatch::everMapped(const std::string& wmName) {
+  pump();
+  for (Window w : impl_->mapped) {
+    auto it = impl_->names.find(w);
+    if (it != impl_->names.end() && it->second.count(wmName) > 0) return true;
+  }
+  return false;
+}
+
+bool screenshot(const std::string& display, const std::filesystem::path& file) {
+  const auto code = runCommand({"import", "-window", "root", file.string()}, display);
+  return code && *code == 0;
+}
+
+}  // namespace xtest

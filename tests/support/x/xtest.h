@@ -1,0 +1,268 @@
+// A kit for end-to-end tests against a real X server.
+//
+// Start with XServer (a private Xvfb), optionally a WindowManager on it, then a
+// Program under test; talk to the server through a Connection, which reads
+// properties and pixels and injects pointer and key input with XTest. Every
+// process started here is killed when its owner goes out of scope, so a failing
+// test leaves nothing behind.
+//
+// Xlib stays out of this header (its None/Bool/Status macros clash with test
+// code); windows are plain XIDs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xtest {
+
+using namespace std::chrono_literals;
+using Duration = std::chrono::milliseconds;
+using WindowId = unsigned long;
+
+// Polls `done` every `interval` until it holds or `timeout` has passed; the
+// result is the last answer, so a condition that holds at the deadline counts.
+bool pollUntil(const std::function<bool()>& done, Duration timeout = 10s,
+               Duration interval = 20ms);
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProcessOptions {
+  std::vector<std::string> argv;                             // argv[0] is the file to run
+  std::vector<std::pair<std::string, std::string>> setEnv;   // added to or replacing the inherited ones
+  std::vector<std::string> unsetEnv;
+  std::filesystem::path stdoutPath;                          // empty: /dev/null
+  std::filesystem::path stderrPath;                          // empty: /dev/null
+  std::filesystem::path stdinPath;                           // empty: /dev/null
+  int passFd = -1;                                           // becomes the child's descriptor 3
+};
+
+// A child process. The destructor terminates it (SIGTERM, then SIGKILL) and reaps it.
+class Process {
+ public:
+  explicit Process(const ProcessOptions& options);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // True while the child has not exited (reaps it when it has).
+  bool running();
+  // The exit code, 128 + signal number for a killed child, or nothing if the
+  // child is still running after `timeout`.
+  std::optional<int> waitExit(Duration timeout);
+  // SIGTERM, a short grace period, then SIGKILL; returns the final status as waitExit does.
+  int terminate();
+
+ private:
+  std::optional<int> reap(bool block);
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs a command to completion with DISPLAY set; returns its exit code, or
+// nothing if it had to be killed after `timeout`.
+std::optional<int> runCommand(const std::vector<std::string>& argv, const std::string& display,
+                              Duration timeout = 20s);
+
+struct ServerOptions {
+  std::string screen = "1280x1024x24";  // WxHxDepth of screen 0
+  std::optional<int> dpi;
+  std::vector<std::string> extraArgs;
+};
+
+// A private Xvfb on a display it picks itself (-displayfd), started with
+// -noreset so root properties such as the resource database survive clients
+// disconnecting. Ready to accept connections once constructed.
+class XServer {
+ public:
+  explicit XServer(const ServerOptions& options = {});
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  [[nodiscard]] const std::string& display() const { return display_; }  // ":N"
+
+ private:
+  std::unique_ptr<Process> process_;
+  std::string display_;
+};
+
+enum class WmKind { NoWm, Openbox, Icewm };
+const char* wmName(WmKind kind);  // "none", "openbox", "icewm": for test names
+
+// A window manager on the server; ready once it has announced itself through
+// _NET_SUPPORTING_WM_CHECK. Constructing it with WmKind::NoWm does nothing.
+class WindowManager {
+ public:
+  WindowManager(const XServer& server, WmKind kind);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  [[nodiscard]] WmKind kind() const { return kind_; }
+
+ private:
+  WmKind kind_;
+  TempDir home_;  // keeps the user's own configuration out of the tests
+  std::unique_ptr<Process> process_;
+};
+
+// The program under test, on the given display, with its standard error kept
+// in a file. Killed on destruction if still running.
+class Program {
+ public:
+  struct Options {
+    std::filesystem::path executable;
+    std::vector<std::string> args;
+    std::optional<std::string> display;  // nothing: DISPLAY unset
+    std::vector<std::pair<std::string, std::string>> env;
+  };
+  explicit Program(const Options& options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  [[nodiscard]] pid_t pid() const { return process_->pid(); }
+  bool running() { return process_->running(); }
+  std::optional<int> waitExit(Duration timeout = 10s) { return process_->waitExit(timeout); }
+  [[nodiscard]] std::string stderrText() const;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path stderrPath_;
+  std::unique_ptr<Process> process_;
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Extents {
+  long left = 0, right = 0, top = 0, bottom = 0;
+  friend bool operator==(const Extents&, const Extents&) = default;
+};
+
+// 0xRRGGBB.
+using Rgb = std::uint32_t;
+constexpr Rgb rgb(unsigned r, unsigned g, unsigned b) { return (r << 16) | (g << 8) | b; }
+std::string rgbText(Rgb c);  // "(r,g,b)", for failure messages
+
+// A rectangle of the screen read in one request, decoded to 0xRRGGBB.
+class Snapshot {
+ public:
+  Snapshot(Rect area, std::vector<Rgb> pixels) : area_(area), pixels_(std::move(pixels)) {}
+  [[nodiscard]] const Rect& area() const { return area_; }
+  // Root coordinates; must lie inside the area.
+  [[nodiscard]] Rgb at(int x, int y) const;
+
+ private:
+  Rect area_;
+  std::vector<Rgb> pixels_;
+};
+
+// One client connection to the server. X errors caused by requests made here
+// (a window that went away meanwhile, say) are recorded, not fatal.
+class Connection {
+ public:
+  explicit Connection(const std::string& display);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  [[nodiscard]] WindowId root() const;
+  [[nodiscard]] int screenWidth() const;
+  [[nodiscard]] int screenHeight() const;
+  void sync();
+
+  // Top-level client windows (those a WM would manage, found through the whole
+  // tree, so this works with and without reparenting) whose WM_NAME is `name`.
+  std::vector<WindowId> clientsNamed(const std::string& name);
+  // Polls for such a window; with `mapped`, only one that is viewable counts.
+  std::optional<WindowId> findClient(const std::string& name, Duration timeout = 10s,
+                                     bool mapped = true);
+  bool exists(WindowId w);
+  bool viewable(WindowId w);
+
+  // Properties; nothing (or empty) when absent.
+  std::optional<std::string> text(WindowId w, const std::string& property);  // STRING or UTF8_STRING
+  std::vector<std::string> atoms(WindowId w, const std::string& property);
+  std::vector<long> cardinals(WindowId w, const std::string& property);
+  std::optional<long> wmState(WindowId w);  // 1 Normal, 3 Iconic
+  std::optional<Extents> frameExtents(WindowId w);
+  std::optional<std::pair<std::string, std::string>> wmClass(WindowId w);  // instance, class
+  std::optional<long> pid(WindowId w);
+  std::optional<Rect> workArea();
+
+  // The client area in root coordinates.
+  std::optional<Rect> geometry(WindowId w);
+
+  // Screen pixels, whatever the depth of the visual.
+  Rgb pixel(int x, int y);
+  Rgb clientPixel(WindowId w, int x, int y);
+  Snapshot snapshot(Rect area);
+  Snapshot clientSnapshot(WindowId w);
+
+  // Real input through XTest, flushed and synced.
+  void movePointer(int x, int y);
+  void moveInClient(WindowId w, int x, int y);
+  void pressButton(unsigned button);
+  void releaseButton(unsigned button);
+  void pressKey(const std::string& keysym);  // "Return", "Escape"
+  void releaseKey(const std::string& keysym);
+  void tapKey(const std::string& keysym);
+
+  // Window commands as a window manager or a user would give them.
+  void sendDeleteWindow(WindowId w);
+  void resize(WindowId w, int width, int height);
+
+  // The last X error code seen on this connection since the previous call (0: none).
+  int takeError();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Records every top-level window mapped on the server from its construction
+// on, with the names it carried, so a test can say that a window was never
+// shown even if it only flashed up. Call pump() now and then (or let
+// everMapped() do it).
+class MapWatch {
+ public:
+  explicit MapWatch(const std::string& display);
+  ~MapWatch();
+  MapWatch(const MapWatch&) = delete;
+  MapWatch& operator=(const MapWatch&) = delete;
+
+  void pump();
+  bool everMapped(const std::string& wmName);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Saves the screen as a PNG (ImageMagick's import); for looking at while developing.
+bool screenshot(const std::string& display, const std::filesystem::path& file);
+
+}  // namespace xtest
