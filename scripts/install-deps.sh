@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Does nothing (and asks apt nothing) when they are all installed already.
+set -euo pipefail
+
+packages=(
+  # the build
+  build-essential cmake pkg-config
+  libx11-dev libxext-dev libxrender-dev libxft-dev libfontconfig-dev
+  libgtest-dev libgmock-dev
+  # the font whose metrics the window's layout is designed for
+  fonts-liberation
+  # the end-to-end tests and the run script without a display: a virtual X
+  # server, window managers, input and inspection tools, screenshots
+  libxtst-dev xvfb xauth openbox icewm xdotool x11-utils x11-xserver-utils wmctrl imagemagick
+)
+
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
+missing=()
+for p in "${packages[@]}"; do
+  if ! awk -v p="$p" '$1 == p && $2 == "ii" { found = 1 } END { exit !found }' <<<"$installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them as root with:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
