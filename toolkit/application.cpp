@@ -175,20 +175,4 @@ void TApplication::reset() {
   exitCode_ = 0;
 }
 
-int RunProgram(const std::function<void()>& mainBlock) {
-  try {
-    Application->setBackend(createPlatformBackend());
-    mainBlock();
-    int code = Application->exitCode();
-    Application->reset();
-    return code;
-  } catch (const std::exception& e) {
-    Application->ShowStartupError(e);
-  } catch (...) {
-    Application->ShowStartupError(std::runtime_error("Unknown error"));
-  }
-  Application->reset();
-  return 1;
-}
-
 }  // namespace tk

@@ -1,0 +1,27 @@
+// The program's main block, run with the platform's backend and its start-up error funnel.
+// Kept apart from the application object so that the layer's tests, which bring a backend
+// of their own, never link the platform's.
+#include <stdexcept>
+
+#include "application.h"
+#include "errors.h"
+
+namespace tk {
+
+int RunProgram(const std::function<void()>& mainBlock) {
+  try {
+    Application->setBackend(createPlatformBackend());
+    mainBlock();
+    int code = Application->exitCode();
+    Application->reset();
+    return code;
+  } catch (const std::exception& e) {
+    Application->ShowStartupError(e);
+  } catch (...) {
+    Application->ShowStartupError(std::runtime_error("Unknown error"));
+  }
+  Application->reset();
+  return 1;
+}
+
+}  // namespace tk
