@@ -22,8 +22,21 @@ const tk::PublishedTable& TForm1::published() const {
   return table;
 }
 
-void TForm1::Image1MouseMove(tk::TObject*, tk::TShiftState, int, int) {}
+void TForm1::Image1MouseMove(tk::TObject*, tk::TShiftState, int, int) { Image1->Tag = 1; }
 
-void TForm1::FormMouseMove(tk::TObject*, tk::TShiftState, int, int) {}
+void TForm1::FormMouseMove(tk::TObject*, tk::TShiftState, int, int) { Image1->Tag = 0; }
 
-void TForm1::Timer1Timer(tk::TObject*) {}
+// Pointer moves only record where the pointer is; the switch happens here, once per change.
+// The shown flag is written before the picture is assigned, so a failed assignment is not
+// retried until the hover flag has gone the other way and back.
+void TForm1::Timer1Timer(tk::TObject*) {
+  if (Image1->Tag == 1) {
+    if (Image2->Tag == 1) return;
+    Image2->Tag = 1;
+    Image1->Picture().Assign(Image2->Picture());
+  } else {
+    if (Image2->Tag == 0) return;
+    Image2->Tag = 0;
+    Image1->Picture().Assign(Image3->Picture());
+  }
+}

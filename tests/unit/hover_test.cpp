@@ -1,0 +1,345 @@
+// Hover switching through the layer: pointer routing, capture, ticks and repaints, with the
+// in-memory backend standing in for the window system.
+#include <gtest/gtest.h>
+
+#include "Unit1.h"
+#include "color.h"
+#include "errors.h"
+#include "layer_fixture.h"
+
+namespace {
+
+using testing_backend::LayerTest;
+using tk::MouseButton;
+
+class Hover : public LayerTest {
+ protected:
+  void SetUp() override {
+    LayerTest::SetUp();
+    tk::Application->CreateForm(Form1);
+    Form1->show(tk::ShowState::Normal);
+    window = Form1->handle();
+    timer = backend->timers.begin()->first;
+    pump();
+  }
+  void TearDown() override {
+    LayerTest::TearDown();
+    Form1 = nullptr;
+  }
+
+  void move(int x, int y) {
+    backend->postMove(window, x, y);
+    pump();
+  }
+  void tick() {
+    backend->postTick(timer);
+    pump();
+  }
+  [[nodiscard]] int hoverFlag() const { return Form1->Image1->Tag; }
+  [[nodiscard]] int shownFlag() const { return Form1->Image2->Tag; }
+  [[nodiscard]] bool showsHover() const {
+    auto* shown = dynamic_cast<tk::TBitmap*>(Form1->Image1->Picture().graphic());
+    auto* hover = dynamic_cast<tk::TBitmap*>(Form1->Image2->Picture().graphic());
+    return shown->sharesStoreWith(*hover);
+  }
+  [[nodiscard]] tk::Rgb screen(int x, int y) const {
+    return backend->record(window).screen.at(x, y);
+  }
+
+  tk::WindowId window = 0;
+  tk::TimerId timer = 0;
+};
+
+TEST_F(Hover, FollowsTheFourStatesOfTheTable) {
+  EXPECT_EQ(hoverFlag(), 0);
+  EXPECT_EQ(shownFlag(), 0);
+  tick();  // 0,0: nothing
+  EXPECT_EQ(shownFlag(), 0);
+
+  move(83, 67);  // 1,0
+  EXPECT_EQ(hoverFlag(), 1);
+  EXPECT_EQ(shownFlag(), 0);
+  EXPECT_FALSE(showsHover());
+  tick();
+  EXPECT_EQ(shownFlag(), 1);
+  EXPECT_TRUE(showsHover());
+  tick();  // 1,1: nothing
+  EXPECT_TRUE(showsHover());
+
+  move(10, 200);  // 0,1
+  EXPECT_EQ(hoverFlag(), 0);
+  EXPECT_TRUE(showsHover());
+  tick();
+  EXPECT_EQ(shownFlag(), 0);
+  EXPECT_FALSE(showsHover());
+  // Image1 shares the normal picture's store with Image3 after switching back.
+  auto* shown = dynamic_cast<tk::TBitmap*>(Form1->Image1->Picture().graphic());
+  EXPECT_TRUE(shown->sharesStoreWith(*dynamic_cast<tk::TBitmap*>(Form1->Image3->Picture().graphic())));
+}
+
+TEST_F(Hover, PaintsTheSwitchedPictureOverTheBackground) {
+  const tk::Rgb face = tk::clBtnFace.toRgb();
+  EXPECT_EQ(screen(83, 67), tk::makeRgb(255, 0, 0));
+  EXPECT_EQ(screen(83 - 40, 67), tk::makeRgb(177, 0, 0));
+  EXPECT_EQ(screen(32, 16), face);       // a white corner of the picture is keyed out
+  EXPECT_EQ(screen(135, 60), face);      // the 2-pixel strip beside the picture
+  EXPECT_EQ(screen(5, 5), face);
+  EXPECT_EQ(screen(200, 200), face);     // hidden images are not drawn
+  move(83, 67);
+  tick();
+  EXPECT_EQ(screen(83 - 40, 67), tk::makeRgb(234, 0, 0));
+  EXPECT_EQ(screen(32 + 1, 67), tk::makeRgb(173, 0, 0));
+  EXPECT_EQ(screen(32, 16), face);
+  // Only Image1's rectangle was repainted by the switch.
+  EXPECT_EQ(backend->record(window).puts.back(), tk::Rect::fromSize(32, 16, 105, 105));
+}
+
+TEST_F(Hover, AMoveInAndOutBetweenTicksLeavesNoTrace) {
+  int puts = backend->putCount;
+  move(83, 67);
+  move(200, 200);
+  tick();
+  EXPECT_EQ(shownFlag(), 0);
+  EXPECT_FALSE(showsHover());
+  EXPECT_EQ(backend->putCount, puts);
+}
+
+TEST_F(Hover, RepeatedMovesAndTicksRepaintNothing) {
+  move(83, 67);
+  tick();
+  int puts = backend->putCount;
+  for (int i = 0; i < 20; ++i) {
+    move(40 + i, 30 + i);
+    tick();
+  }
+  EXPECT_EQ(backend->putCount, puts);
+  EXPECT_TRUE(Form1->invalidArea().empty());
+}
+
+TEST_F(Hover, RoutesMovesByImage1sRectangle) {
+  struct Case { int x, y, flag; const char* what; };
+  const Case cases[] = {
+      {32, 16, 1, "top-left corner (white in the picture)"},
+      {136, 16, 1, "top-right corner, in the 2-pixel strip"},
+      {32, 120, 1, "bottom-left corner"},
+      {136, 120, 1, "bottom-right corner"},
+      {135, 119, 1, "strip below and beside the picture"},
+      {31, 60, 0, "one pixel left"},
+      {137, 60, 0, "one pixel right"},
+      {60, 15, 0, "one pixel above"},
+      {60, 121, 0, "one pixel below"},
+      {200, 60, 0, "over hidden Image2"},
+      {200, 180, 0, "over hidden Image3"},
+  };
+  for (const auto& c : cases) {
+    move(0, 0);
+    ASSERT_EQ(hoverFlag(), 0);
+    move(c.x, c.y);
+    EXPECT_EQ(hoverFlag(), c.flag) << c.what;
+    move(83, 67);
+    ASSERT_EQ(hoverFlag(), 1);
+    move(c.x, c.y);
+    EXPECT_EQ(hoverFlag(), c.flag) << c.what;
+  }
+}
+
+TEST_F(Hover, MovesOutsideTheClientAreaAreNotReported) {
+  move(83, 67);
+  for (auto [x, y] : {std::pair{-5, 40}, {400, 40}, {40, -12}, {40, 400}}) {
+    move(x, y);
+    EXPECT_EQ(hoverFlag(), 1) << x << "," << y;
+  }
+  move(10, 10);
+  for (auto [x, y] : {std::pair{-1, 60}, {60, -1}}) {
+    move(x, y);
+    EXPECT_EQ(hoverFlag(), 0) << x << "," << y;
+  }
+}
+
+TEST_F(Hover, LeftPressOnTheImageCapturesUntilRelease) {
+  backend->postButton(window, MouseButton::Left, true, 83, 67);
+  move(300, 300);   // outside the window
+  move(10, 10);     // over the background
+  move(-40, -20);
+  EXPECT_EQ(hoverFlag(), 1);
+  EXPECT_EQ(Form1->captureControl(), Form1->Image1);
+  backend->postButton(window, MouseButton::Left, false, -40, -20);
+  pump();
+  EXPECT_EQ(Form1->captureControl(), nullptr);
+  move(10, 10);
+  EXPECT_EQ(hoverFlag(), 0);
+}
+
+TEST_F(Hover, LeftPressOnTheBackgroundSendsEveryMoveToTheForm) {
+  backend->postButton(window, MouseButton::Left, true, 10, 10);
+  move(83, 67);
+  EXPECT_EQ(hoverFlag(), 0);
+  EXPECT_TRUE(Form1->capturedBySelf());
+  tick();
+  EXPECT_FALSE(showsHover());
+  backend->postButton(window, MouseButton::Left, false, 83, 67);
+  move(84, 67);
+  EXPECT_EQ(hoverFlag(), 1);
+}
+
+TEST_F(Hover, RightAndMiddleButtonsCaptureNothing) {
+  for (auto button : {MouseButton::Right, MouseButton::Middle}) {
+    move(83, 67);
+    backend->postButton(window, button, true, 83, 67);
+    move(500, 500);  // X keeps reporting during the implicit grab; nobody claims it
+    EXPECT_EQ(hoverFlag(), 1);
+    move(10, 10);
+    EXPECT_EQ(hoverFlag(), 0);
+    backend->postButton(window, button, false, 10, 10);
+    pump();
+    EXPECT_EQ(Form1->captureControl(), nullptr);
+    EXPECT_FALSE(Form1->capturedBySelf());
+  }
+}
+
+TEST_F(Hover, LosingTheGrabCancelsTheCapture) {
+  backend->postButton(window, MouseButton::Left, true, 83, 67);
+  pump();
+  tk::Event lost;
+  lost.kind = tk::Event::Kind::PointerGrabLost;
+  lost.window = window;
+  backend->post(lost);
+  move(10, 10);
+  EXPECT_EQ(hoverFlag(), 0);
+}
+
+TEST_F(Hover, RoutingUsesTheScrolledPlace) {
+  backend->postResize(window, 100, 90);  // both bars: 83 x 73 of client left
+  pump();
+  ASSERT_TRUE(Form1->horzScrollBar().visible());
+  ASSERT_TRUE(Form1->vertScrollBar().visible());
+  EXPECT_EQ(Form1->clientRect(), (tk::Rect{0, 0, 83, 73}));
+  move(31, 30);
+  EXPECT_EQ(hoverFlag(), 0);
+  // Drag the horizontal thumb to the far end: the range is 137, the page 83.
+  const tk::Rect bar = Form1->horzScrollBar().area();
+  backend->postButton(window, MouseButton::Left, true, bar.left + 20, bar.top + 5);
+  backend->postMove(window, bar.right + 50, bar.top + 5);
+  backend->postButton(window, MouseButton::Left, false, bar.right + 50, bar.top + 5);
+  pump();
+  EXPECT_EQ(Form1->horzScrollBar().position(), 137 - 83);
+  EXPECT_EQ(Form1->screenRect(*Form1->Image1).left, 32 - 54);
+  EXPECT_EQ(hoverFlag(), 0) << "a drag of the thumb is not a move over the client area";
+  move(0, 30);  // over what is now Image1's left part
+  EXPECT_EQ(hoverFlag(), 1);
+  move(82, 72);  // the image's right edge is at 137 - 54 = 83: still inside
+  EXPECT_EQ(hoverFlag(), 1);
+  move(90, 30);  // over the vertical bar: not reported
+  EXPECT_EQ(hoverFlag(), 1);
+  move(40, 80);  // over the horizontal bar
+  EXPECT_EQ(hoverFlag(), 1);
+  tick();
+  EXPECT_EQ(screen(83 - 54, 67), tk::makeRgb(255, 0, 0));
+
+  // Growing the window brings the position back and the image with it.
+  backend->postResize(window, 120, 200);
+  pump();
+  EXPECT_FALSE(Form1->vertScrollBar().visible());
+  EXPECT_TRUE(Form1->horzScrollBar().visible());
+  EXPECT_EQ(Form1->horzScrollBar().position(), 137 - 120);
+  EXPECT_EQ(Form1->screenRect(*Form1->Image1).left, 32 - 17);
+  backend->postResize(window, 285, 289);
+  pump();
+  EXPECT_FALSE(Form1->horzScrollBar().visible());
+  EXPECT_EQ(Form1->screenRect(*Form1->Image1), tk::Rect::fromSize(32, 16, 105, 105));
+  EXPECT_EQ(screen(83, 67), tk::makeRgb(255, 0, 0));
+}
+
+TEST_F(Hover, ScrollBarsAppearAtTheirThresholds) {
+  struct Case { int w, h; bool horz, vert; };
+  const Case cases[] = {
+      {137, 121, false, false}, {136, 121, true, true},  // one bar's room brings in the other
+      {136, 200, true, false},  {136, 138, true, false}, {136, 137, true, true},
+      {300, 120, false, true},  {154, 120, false, true}, {153, 120, true, true},
+  };
+  for (const auto& c : cases) {
+    backend->postResize(window, c.w, c.h);
+    pump();
+    EXPECT_EQ(Form1->horzScrollBar().visible(), c.horz) << c.w << "x" << c.h;
+    EXPECT_EQ(Form1->vertScrollBar().visible(), c.vert) << c.w << "x" << c.h;
+  }
+}
+
+class FailingGraphic : public tk::TBitmap {
+ public:
+  explicit FailingGraphic(const tk::TBitmap& source, int* failures) : tk::TBitmap(source), failures_(failures) {}
+  [[nodiscard]] std::unique_ptr<tk::TGraphic> clone() const override {
+    if (*failures_ > 0) {
+      --*failures_;
+      throw tk::EOutOfResources("Out of system resources");
+    }
+    return tk::TBitmap::clone();
+  }
+
+ private:
+  int* failures_;
+};
+
+TEST_F(Hover, AFailedSwitchIsReportedAndRetriedOnlyAfterTheFlagGoesBackAndForth) {
+  int failures = 1;
+  auto* hover = dynamic_cast<tk::TBitmap*>(Form1->Image2->Picture().graphic());
+  Form1->Image2->Picture().setGraphic(std::make_unique<FailingGraphic>(*hover, &failures));
+
+  move(83, 67);
+  tick();
+  ASSERT_EQ(backend->boxes.size(), 1U);
+  EXPECT_EQ(backend->boxes[0].title, tk::Application->Title);
+  EXPECT_EQ(backend->boxes[0].text, "Out of system resources.");
+  EXPECT_EQ(backend->boxes[0].owner, window);
+  EXPECT_EQ(shownFlag(), 1);
+  EXPECT_FALSE(showsHover());
+  tick();
+  tick();
+  EXPECT_FALSE(showsHover()) << "retried without a change of the hover flag";
+  EXPECT_EQ(backend->boxes.size(), 1U);
+
+  move(10, 10);
+  tick();  // shown flag back to 0, normal picture assigned again
+  EXPECT_EQ(shownFlag(), 0);
+  move(83, 67);
+  tick();
+  EXPECT_TRUE(showsHover());
+  EXPECT_EQ(backend->boxes.size(), 1U);
+}
+
+TEST_F(Hover, AnErrorInAHandlerCancelsTheCaptureAndTheLoopGoesOn) {
+  backend->postButton(window, MouseButton::Left, true, 83, 67);
+  pump();
+  ASSERT_EQ(Form1->captureControl(), Form1->Image1);
+  Form1->Image1->OnMouseMove = [](tk::TObject*, tk::TShiftState, int, int) {
+    throw tk::EAbort("quiet");
+  };
+  move(84, 67);
+  EXPECT_EQ(Form1->captureControl(), nullptr);
+  EXPECT_TRUE(backend->boxes.empty()) << "the silent kind shows nothing";
+  Form1->Image1->OnMouseMove = [](tk::TObject*, tk::TShiftState, int, int) {
+    throw std::runtime_error("foreign");
+  };
+  move(85, 67);
+  ASSERT_EQ(backend->boxes.size(), 1U);
+  EXPECT_EQ(backend->boxes[0].title, "Application Error");
+  EXPECT_EQ(backend->boxes[0].text.rfind("Exception std::runtime_error in module ", 0), 0U);
+  EXPECT_EQ(backend->boxes[0].owner, 0U);
+  move(10, 10);
+  EXPECT_EQ(hoverFlag(), 0);
+}
+
+TEST_F(Hover, ClosingTheMainFormEndsTheLoop) {
+  tk::Event close;
+  close.kind = tk::Event::Kind::CloseRequest;
+  close.window = window;
+  backend->post(close);
+  tk::Application->Run();
+  EXPECT_TRUE(tk::Application->terminated());
+  EXPECT_EQ(tk::Application->exitCode(), 0);
+  EXPECT_TRUE(backend->timers.empty());
+  EXPECT_TRUE(backend->windows.empty());
+  Form1 = nullptr;
+}
+
+}  // namespace
