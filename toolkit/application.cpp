@@ -1,7 +1,5 @@
 #include "application.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <new>
@@ -10,6 +8,7 @@
 #include "bmp.h"
 #include "errors.h"
 #include "form.h"
+#include "os.h"
 #include "resources.h"
 #include "timer.h"
 
@@ -20,12 +19,6 @@ namespace {
 TApplication& theApplication() {
   static TApplication app;
   return app;
-}
-
-std::string executablePath() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("program");
 }
 
 }  // namespace

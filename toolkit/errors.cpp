@@ -1,9 +1,6 @@
 #include "errors.h"
 
 #include <cxxabi.h>
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,40 +10,12 @@ namespace tk {
 
 namespace {
 
-std::string baseName(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string executableName() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "?";
-  return baseName(std::string(buf, static_cast<std::size_t>(n)));
-}
-
 std::string cut(std::string s, std::size_t max) {
   if (s.size() > max) s.resize(max);
   return s;
 }
 
 }  // namespace
-
-CodeLocation locateCode(const void* address) {
-  Dl_info info{};
-  if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fname != nullptr &&
-      info.dli_fname[0] != '\0') {
-    auto offset = reinterpret_cast<std::uintptr_t>(address) -
-                  reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-    return {baseName(info.dli_fname), offset};
-  }
-  // The main executable has an empty name in dladdr's answer on some systems.
-  CodeLocation here{executableName(), 0};
-  if (address != nullptr && ::dladdr(address, &info) != 0)
-    here.offset = reinterpret_cast<std::uintptr_t>(address) -
-                  reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-  return here;
-}
 
 std::string startupBoxText(const std::string& kind, const std::string& module,
                            std::uintptr_t offset, const std::string& message) {

@@ -1,0 +1,13 @@
+// The little the layer needs from the operating system itself, outside any window system.
+#pragma once
+
+#include <string>
+
+#include "errors.h"
+
+namespace tk {
+
+// The running executable's full path, or its name when the path cannot be had.
+std::string executablePath();
+
+}  // namespace tk
