@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
       std::cerr << "embed_resource: bad substitution " << pair << "\n";
       return 1;
     }
-    std::string key = "@" + pair.substr(0, eq) + "@";
+    std::string key = pair.substr(0, eq);
+    key.insert(key.begin(), '@');
+    key.push_back('@');
     std::size_t at = content.find(key);
     if (at == std::string::npos) {
       std::cerr << "embed_resource: " << key << " does not occur in " << argv[3] << "\n";
