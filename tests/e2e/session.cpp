@@ -1,0 +1,98 @@
+#include "session.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace e2e {
+
+std::string shownText(Shown s) {
+  switch (s) {
+    case Shown::Normal: return "normal";
+    case Shown::Hover: return "hover";
+    case Shown::Neither: return "neither picture";
+  }
+  return "?";
+}
+
+std::string wmParamName(const testing::TestParamInfo<WmKind>& info) {
+  return xtest::wmName(info.param);
+}
+
+Session::Session(WmKind kind, const xtest::ServerOptions& options)
+    : server(options), wm(server, kind), x(server.display()) {}
+
+void Session::launch(const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env,
+                     const std::string& executable) {
+  program.emplace(xtest::Program::Options{executable, args, server.display(), env});
+}
+
+WindowId Session::start(const std::vector<std::string>& args, Point imageAt) {
+  launch(args);
+  const auto w = x.findClient("Form1");
+  if (!w) {
+    ADD_FAILURE() << "no window Form1 was mapped; the program "
+                  << (program->running() ? "is still running" : "has exited")
+                  << "; its standard error:\n" << program->stderrText();
+    return 0;
+  }
+  EXPECT_TRUE(waitPainted(x, *w, imageAt))
+      << "the disc centre was not painted red at client (" << imageAt.x + kDiscCentre << ","
+      << imageAt.y + kDiscCentre << ")";
+  return *w;
+}
+
+Shown Session::shown(WindowId w, Point imageAt) {
+  const int y = imageAt.y + kDiscCentre;
+  const Rgb at40 = x.clientPixel(w, imageAt.x + kDiscCentre - 40, y);
+  const Rgb at50 = x.clientPixel(w, imageAt.x + kDiscCentre - 50, y);
+  auto is = [&](RowReds r) {
+    return at40 == xtest::rgb(r.at40, 0, 0) && at50 == xtest::rgb(r.at50, 0, 0);
+  };
+  if (is(kNormalReds)) return Shown::Normal;
+  if (is(kHoverReds)) return Shown::Hover;
+  return Shown::Neither;
+}
+
+bool Session::waitShown(WindowId w, Shown s, Point imageAt) {
+  return xtest::pollUntil([&] { return shown(w, imageAt) == s; });
+}
+
+xtest::Extents Session::extents(WindowId w) {
+  return x.frameExtents(w).value_or(xtest::Extents{});
+}
+
+void Session::shot(const std::string& label) {
+  const char* dir = std::getenv("HOVER_E2E_SHOTS");
+  if (dir == nullptr || *dir == '\0') return;
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + label;
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  xtest::screenshot(server.display(), std::filesystem::path(dir) / (name + ".png"));
+}
+
+bool waitPainted(xtest::Connection& x, WindowId w, Point imageAt) {
+  return xtest::pollUntil([&] {
+    return x.clientPixel(w, imageAt.x + kDiscCentre, imageAt.y + kDiscCentre) == kRed;
+  });
+}
+
+std::optional<Point> pictureOrigin(const xtest::Snapshot& client) {
+  const auto& a = client.area();
+  int left = INT_MAX, top = INT_MAX;
+  for (int y = a.y; y < a.y + a.height; ++y) {
+    for (int x = a.x; x < a.x + a.width; ++x) {
+      const Rgb c = client.at(x, y);
+      if ((c & 0x00ffffu) == 0 && c != 0) {
+        left = std::min(left, x - a.x);
+        top = std::min(top, y - a.y);
+      }
+    }
+  }
+  if (left == INT_MAX) return std::nullopt;
+  return Point{left - 1, top - 1};
+}
+
+}  // namespace e2e

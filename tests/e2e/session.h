@@ -1,0 +1,86 @@
+// What every end-to-end test starts from: a private X server, maybe a window
+// manager, a connection for looking and poking, and the program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xtest.h"
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using xtest::Rgb;
+using xtest::WindowId;
+using xtest::WmKind;
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// The layer's button face, the window's background.
+inline constexpr Rgb kFace = xtest::rgb(240, 240, 240);
+inline constexpr Rgb kRed = xtest::rgb(255, 0, 0);
+
+// Image1's designed place in the client area at 96 (and 100) dpi, and the
+// picture's facts that the checks lean on.
+inline constexpr Point kImageAt{32, 16};
+inline constexpr int kPictureSize = 103;
+inline constexpr int kControlSize = 105;
+inline constexpr int kDiscCentre = 51;  // in the picture
+inline constexpr int kDiscPixels = 8049;
+
+// Red along the centre row, 40 and 50 pixels left of the centre.
+struct RowReds {
+  unsigned at40, at50;
+};
+inline constexpr RowReds kNormalReds{177, 102};
+inline constexpr RowReds kHoverReds{234, 173};
+
+enum class Shown { Normal, Hover, Neither };
+std::string shownText(Shown s);
+
+class Session {
+ public:
+  explicit Session(WmKind wm, const xtest::ServerOptions& server = {});
+
+  xtest::XServer server;
+  xtest::WindowManager wm;
+  xtest::Connection x;
+  std::optional<xtest::Program> program;
+
+  // Starts the program and does not wait.
+  void launch(const std::vector<std::string>& args = {},
+              const std::vector<std::pair<std::string, std::string>>& env = {},
+              const std::string& executable = HOVER_EXE);
+  // Starts the program and waits for its window "Form1" to be mapped and for
+  // the disc to be painted at `imageAt`; fails the test when either does not happen.
+  WindowId start(const std::vector<std::string>& args = {}, Point imageAt = kImageAt);
+
+  // Which picture Image1 shows, read from two pixels of the centre row.
+  Shown shown(WindowId w, Point imageAt = kImageAt);
+  bool waitShown(WindowId w, Shown s, Point imageAt = kImageAt);
+
+  [[nodiscard]] bool hasFrame() const { return wm.kind() != WmKind::NoWm; }
+  xtest::Extents extents(WindowId w);
+
+  // With HOVER_E2E_SHOTS=<dir> set, saves the screen as <dir>/<test>-<label>.png.
+  void shot(const std::string& label);
+};
+
+// Waits for `w` to be painted: Image1's disc centre pure red.
+bool waitPainted(xtest::Connection& x, WindowId w, Point imageAt = kImageAt);
+
+// Where the picture's top-left lies in the client, found from the bounding box
+// of its pure red pixels (the disc spans picture columns and rows 1 to 101);
+// nothing when no red is seen. Only the top and left edges are used, so the
+// picture may be cut off at the right or bottom.
+std::optional<Point> pictureOrigin(const xtest::Snapshot& client);
+
+// Parameter names for gtest.
+std::string wmParamName(const testing::TestParamInfo<WmKind>& info);
+
+}  // namespace e2e

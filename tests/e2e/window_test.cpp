@@ -1,0 +1,250 @@
+// The window as the screen and the window manager see it: place, size, names,
+// the first paint, closing, and the show states the launcher asks for.
+#include <algorithm>
+#include <filesystem>
+
+#include "session.h"
+
+namespace e2e {
+namespace {
+
+using xtest::rgb;
+using xtest::rgbText;
+
+bool insideImage1(int x, int y) {
+  return x >= kImageAt.x && x < kImageAt.x + kControlSize && y >= kImageAt.y &&
+         y < kImageAt.y + kControlSize;
+}
+
+// Everything outside Image1 is background; inside, every pixel is either
+// background (a keyed-out white) or a pure red of the disc, and exactly the
+// disc's pixels are red: no fringe, no blend, nothing missing.
+void expectOnlyDiscOverBackground(const xtest::Snapshot& client, Rgb face) {
+  const auto& a = client.area();
+  int strayBackground = 0, disc = 0, other = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const Rgb c = client.at(a.x + x, a.y + y);
+      if (!insideImage1(x, y)) {
+        strayBackground += c != face;
+      } else if (c != face) {
+        ((c & 0xffffu) == 0 && c != 0 ? disc : other)++;
+      }
+    }
+  }
+  EXPECT_EQ(strayBackground, 0) << "pixels outside Image1 that are not the button face";
+  EXPECT_EQ(other, 0) << "pixels in Image1 that are neither background nor pure red";
+  EXPECT_EQ(disc, kDiscPixels);
+}
+
+class Window : public testing::TestWithParam<WmKind> {};
+
+TEST_P(Window, OpensAtItsDesignedPlaceAndOuterSizeWithItsNames) {
+  Session s(GetParam());
+  const WindowId w = s.start();
+  ASSERT_NE(w, 0u);
+
+  // The frame's top-left at (193,166), 285 x 289 with the frame; the window
+  // manager may still be settling the frame, so wait for it before judging.
+  auto outer = [&] {
+    const auto g = s.x.geometry(w).value_or(xtest::Rect{});
+    const auto e = s.extents(w);
+    return xtest::Rect{g.x - static_cast<int>(e.left), g.y - static_cast<int>(e.top),
+                       g.width + static_cast<int>(e.left + e.right),
+                       g.height + static_cast<int>(e.top + e.bottom)};
+  };
+  const xtest::Rect designed{193, 166, 285, 289};
+  xtest::pollUntil([&] { return outer() == designed; }, 5s);
+  const auto o = outer();
+  EXPECT_EQ(o, designed) << "outer " << o.width << "x" << o.height << " at " << o.x << ","
+                         << o.y;
+  if (s.hasFrame()) {
+    const auto e = s.x.frameExtents(w);
+    ASSERT_TRUE(e) << "the window manager set no _NET_FRAME_EXTENTS";
+    EXPECT_GT(e->top, 0);
+  }
+
+  // The application title keeps the first letter's case: "hover" for hover.
+  EXPECT_EQ(s.x.text(w, "WM_ICON_NAME"), "hover");
+  EXPECT_EQ(s.x.text(w, "_NET_WM_ICON_NAME"), "hover");
+  EXPECT_EQ(s.x.text(w, "_NET_WM_NAME"), "Form1");
+  const auto cls = s.x.wmClass(w);
+  ASSERT_TRUE(cls);
+  EXPECT_EQ(cls->first, "hover");
+  EXPECT_EQ(cls->second, "Hover");
+  EXPECT_EQ(s.x.pid(w), s.program->pid());
+}
+
+TEST_P(Window, FirstPaintShowsTheNormalPictureKeyedOverTheButtonFace) {
+  Session s(GetParam());
+  const WindowId w = s.start();
+  ASSERT_NE(w, 0u);
+  s.shot("first-paint");
+  const auto client = s.x.clientSnapshot(w);
+  const auto& a = client.area();
+  auto at = [&](int x, int y) { return client.at(a.x + x, a.y + y); };
+
+  struct Probe {
+    const char* what;
+    int x, y;
+    Rgb expected;
+  };
+  const Probe probes[] = {
+      {"disc centre", 83, 67, kRed},
+      {"outline, left end of the centre row", 33, 67, rgb(102, 0, 0)},
+      {"outline, right end of the centre row", 133, 67, rgb(102, 0, 0)},
+      {"outline, top of the centre column", 83, 17, rgb(102, 0, 0)},
+      {"40 px left of the centre", 43, 67, rgb(177, 0, 0)},
+      {"white top-left corner", 32, 16, kFace},
+      {"white top-right corner", 32 + 102, 16, kFace},
+      {"white bottom-left corner (the key pixel)", 32, 16 + 102, kFace},
+      {"2-pixel strip right of the picture", 135, 50, kFace},
+      {"2-pixel strip below the picture", 83, 120, kFace},
+      {"where hidden Image2 lies", 200, 60, kFace},
+      {"where hidden Image3 lies", 200, 180, kFace},
+  };
+  for (const auto& p : probes) {
+    EXPECT_EQ(rgbText(at(p.x, p.y)), rgbText(p.expected))
+        << p.what << " at client (" << p.x << "," << p.y << ")";
+  }
+
+  expectOnlyDiscOverBackground(client, kFace);
+}
+
+TEST_P(Window, ClosingThroughTheWindowManagerExitsWithZero) {
+  Session s(GetParam());
+  const WindowId w = s.start();
+  ASSERT_NE(w, 0u);
+  if (s.hasFrame()) {
+    // The window manager's own close, which sends WM_DELETE_WINDOW.
+    EXPECT_EQ(xtest::runCommand({"wmctrl", "-c", "Form1"}, s.server.display()), 0);
+  } else {
+    s.x.sendDeleteWindow(w);
+  }
+  EXPECT_EQ(s.program->waitExit(10s), 0) << s.program->stderrText();
+  EXPECT_FALSE(s.x.exists(w));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wm, Window,
+                         testing::Values(WmKind::NoWm, WmKind::Openbox, WmKind::Icewm),
+                         wmParamName);
+
+// On a 16-bit display colours reach the screen with 5 or 6 bits a channel, so
+// compare against what the display makes of each colour. Drawing at the wrong
+// depth fails outright there (BadMatch), which a 24-bit server never shows.
+TEST(Window16Bit, PaintsThePictureAtTheDisplaysDepth) {
+  Session s(WmKind::NoWm, {"800x600x16", std::nullopt, {}});
+  const WindowId w = s.start();
+  ASSERT_NE(w, 0u);
+  s.shot("16bit");
+  // 5-6-5 truncation, read back by bit replication.
+  auto at565 = [](unsigned r, unsigned g, unsigned b) {
+    const unsigned r5 = r >> 3, g6 = g >> 2, b5 = b >> 3;
+    return rgb((r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2));
+  };
+  const Rgb face = at565(240, 240, 240);
+  EXPECT_EQ(rgbText(s.x.clientPixel(w, 83, 67)), rgbText(kRed));
+  EXPECT_EQ(rgbText(s.x.clientPixel(w, 33, 67)), rgbText(at565(102, 0, 0)));
+  EXPECT_EQ(rgbText(s.x.clientPixel(w, 32, 16)), rgbText(face)) << "white corner";
+  EXPECT_EQ(rgbText(s.x.clientPixel(w, 10, 10)), rgbText(face)) << "background";
+  EXPECT_EQ(rgbText(s.x.clientPixel(w, 135, 50)), rgbText(face)) << "strip";
+  expectOnlyDiscOverBackground(s.x.clientSnapshot(w), face);
+}
+
+// Maximised and minimised starts, as X launchers ask for them.
+class ShowState : public testing::TestWithParam<WmKind> {};
+
+TEST_P(ShowState, MaximizedFillsTheWorkAreaWithThePictureInPlace) {
+  Session s(GetParam());
+  const WindowId w = s.start({"-maximized"});
+  ASSERT_NE(w, 0u);
+  if (s.hasFrame()) {
+    auto maximised = [&] {
+      const auto st = s.x.atoms(w, "_NET_WM_STATE");
+      auto has = [&](const char* a) { return std::find(st.begin(), st.end(), a) != st.end(); };
+      return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+    };
+    EXPECT_TRUE(xtest::pollUntil(maximised)) << "_NET_WM_STATE lacks the MAXIMIZED atoms";
+    const auto wa = s.x.workArea();
+    ASSERT_TRUE(wa);
+    // The client covers the work area less the frame's borders (a window
+    // manager may push side borders off the screen, so the borders only bound it).
+    auto fills = [&] {
+      const auto g = s.x.geometry(w).value_or(xtest::Rect{});
+      const auto e = s.extents(w);
+      return g.x <= wa->x + e.left && g.y <= wa->y + e.top &&
+             g.x + g.width >= wa->x + wa->width - e.right &&
+             g.y + g.height >= wa->y + wa->height - e.bottom &&
+             g.y + g.height <= wa->y + wa->height;
+    };
+    EXPECT_TRUE(xtest::pollUntil(fills, 5s));
+  } else {
+    // No window manager: the program sizes the window to the screen itself.
+    const xtest::Rect screen{0, 0, s.x.screenWidth(), s.x.screenHeight()};
+    xtest::pollUntil([&] { return s.x.geometry(w) == screen; }, 5s);
+    const auto g = s.x.geometry(w).value_or(xtest::Rect{});
+    EXPECT_EQ(g, screen) << g.width << "x" << g.height << " at " << g.x << "," << g.y;
+  }
+  // The area the window grew by is painted once its exposure is handled.
+  EXPECT_TRUE(xtest::pollUntil([&] { return s.x.clientPixel(w, 600, 400) == kFace; }))
+      << "the enlarged window's background is " << rgbText(s.x.clientPixel(w, 600, 400));
+  s.shot("maximized");
+  EXPECT_TRUE(waitPainted(s.x, w));
+  EXPECT_EQ(rgbText(s.x.clientPixel(w, 43, 67)), rgbText(rgb(177, 0, 0)));
+  EXPECT_EQ(rgbText(s.x.clientPixel(w, 32, 16)), rgbText(kFace));
+}
+
+TEST_P(ShowState, IconicStartsMinimisedWithoutEverShowingTheWindow) {
+  if (GetParam() == WmKind::NoWm) GTEST_SKIP() << "minimising needs a window manager";
+  Session s(GetParam());
+  xtest::MapWatch watch(s.server.display());
+  s.launch({"-iconic"});
+  const auto w = s.x.findClient("Form1", 10s, /*mapped=*/false);
+  ASSERT_TRUE(w) << s.program->stderrText();
+  EXPECT_TRUE(xtest::pollUntil([&] { return s.x.wmState(*w) == 3; }))
+      << "WM_STATE is " << s.x.wmState(*w).value_or(-1) << ", not Iconic (3)";
+  EXPECT_FALSE(s.x.viewable(*w));
+  EXPECT_FALSE(watch.everMapped("Form1"));
+  EXPECT_TRUE(s.program->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wm, ShowState,
+                         testing::Values(WmKind::NoWm, WmKind::Openbox, WmKind::Icewm),
+                         wmParamName);
+
+// The application title comes from the executable's file name; the task bar
+// shows it through the icon names.
+struct NameCase {
+  const char* file;
+  const char* title;
+};
+
+class TitleFromExecutable : public testing::TestWithParam<NameCase> {};
+
+TEST_P(TitleFromExecutable, BecomesTheIconName) {
+  xtest::TempDir dir;
+  const auto copy = dir.path() / GetParam().file;
+  std::filesystem::copy_file(HOVER_EXE, copy);
+  Session s(WmKind::Icewm);
+  s.launch({}, {}, copy.string());
+  const auto w = s.x.findClient("Form1");
+  ASSERT_TRUE(w) << s.program->stderrText();
+  EXPECT_EQ(s.x.text(*w, "WM_ICON_NAME"), GetParam().title);
+  EXPECT_EQ(s.x.text(*w, "_NET_WM_ICON_NAME"), GetParam().title);
+  EXPECT_EQ(s.x.text(*w, "WM_NAME"), "Form1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TitleFromExecutable,
+                         testing::Values(NameCase{"HOVER.APP", "Hover"},
+                                         NameCase{"hover.exe", "hover"},
+                                         NameCase{"HOVER.APP.EXE", "Hover"}),
+                         [](const testing::TestParamInfo<NameCase>& p) {
+                           std::string n = p.param.file;
+                           for (char& c : n) {
+                             if (c == '.') c = '_';
+                           }
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace e2e
