@@ -12,7 +12,7 @@ root=$(pwd)
 
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)"
+cmake --build --preset release --target hover -j"$(nproc)"
 
 exe=$root/build/release/app/hover
 if [ ! -x "$exe" ]; then
