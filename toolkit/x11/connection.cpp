@@ -1,0 +1,167 @@
+#include "connection.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "process_info.h"
+#include "toolkit/errors.h"
+
+namespace tk::x11 {
+
+namespace {
+
+// Filled before the handlers are installed, so that they only copy bytes when they run.
+std::array<char, 128> lostMessage{};
+std::size_t lostLength = 0;
+std::string programPrefix = "hover";
+ErrorTrap* innermostTrap = nullptr;
+// Xlib's handlers are per process; other connections in it (a test's observer) keep theirs.
+Display* ourDisplay = nullptr;
+XErrorHandler otherErrorHandler = nullptr;
+XIOErrorHandler otherIoErrorHandler = nullptr;
+
+int onIoError(Display* display) {
+  if (display != ourDisplay && otherIoErrorHandler != nullptr) return otherIoErrorHandler(display);
+  connectionLost();
+}
+
+struct AtomName {
+  Atom Atoms::*member;
+  const char* name;
+};
+
+constexpr AtomName kAtomNames[] = {
+    {&Atoms::wmProtocols, "WM_PROTOCOLS"},
+    {&Atoms::wmDeleteWindow, "WM_DELETE_WINDOW"},
+    {&Atoms::wmState, "WM_STATE"},
+    {&Atoms::wmChangeState, "WM_CHANGE_STATE"},
+    {&Atoms::wmClientLeader, "WM_CLIENT_LEADER"},
+    {&Atoms::wmTransientFor, "WM_TRANSIENT_FOR"},
+    {&Atoms::utf8String, "UTF8_STRING"},
+    {&Atoms::netSupported, "_NET_SUPPORTED"},
+    {&Atoms::netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
+    {&Atoms::netWmName, "_NET_WM_NAME"},
+    {&Atoms::netWmIconName, "_NET_WM_ICON_NAME"},
+    {&Atoms::netWmPid, "_NET_WM_PID"},
+    {&Atoms::netWmPing, "_NET_WM_PING"},
+    {&Atoms::netWmIcon, "_NET_WM_ICON"},
+    {&Atoms::netWmUserTime, "_NET_WM_USER_TIME"},
+    {&Atoms::netWmState, "_NET_WM_STATE"},
+    {&Atoms::netWmStateMaximizedVert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+    {&Atoms::netWmStateMaximizedHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+    {&Atoms::netWmStateModal, "_NET_WM_STATE_MODAL"},
+    {&Atoms::netWmStateHidden, "_NET_WM_STATE_HIDDEN"},
+    {&Atoms::netWmWindowType, "_NET_WM_WINDOW_TYPE"},
+    {&Atoms::netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+    {&Atoms::netRequestFrameExtents, "_NET_REQUEST_FRAME_EXTENTS"},
+    {&Atoms::netFrameExtents, "_NET_FRAME_EXTENTS"},
+    {&Atoms::netStartupId, "_NET_STARTUP_ID"},
+    {&Atoms::netStartupInfoBegin, "_NET_STARTUP_INFO_BEGIN"},
+    {&Atoms::netStartupInfo, "_NET_STARTUP_INFO"},
+};
+
+Atoms internAtoms(Display* display) {
+  constexpr std::size_t count = std::size(kAtomNames);
+  std::array<char*, count> names{};
+  for (std::size_t i = 0; i < count; ++i) names[i] = const_cast<char*>(kAtomNames[i].name);
+  std::array<Atom, count> values{};
+  XInternAtoms(display, names.data(), static_cast<int>(count), False, values.data());
+  Atoms atoms{};
+  for (std::size_t i = 0; i < count; ++i) atoms.*(kAtomNames[i].member) = values[i];
+  return atoms;
+}
+
+std::string describe(Display* display, const XErrorEvent& error) {
+  char text[256] = {};
+  XGetErrorText(display, error.error_code, text, sizeof text);
+  return std::string(text) + " (request " + std::to_string(error.request_code) + "." +
+         std::to_string(error.minor_code) + ")";
+}
+
+}  // namespace
+
+int onXError(Display* display, XErrorEvent* error) {
+  if (display != ourDisplay && otherErrorHandler != nullptr) {
+    return otherErrorHandler(display, error);
+  }
+  for (ErrorTrap* trap = innermostTrap; trap != nullptr; trap = trap->outer_) {
+    if (error->serial >= trap->firstSerial_) {
+      if (!trap->failed_) {
+        trap->failed_ = true;
+        trap->text_ = describe(display, *error);
+      }
+      return 0;
+    }
+  }
+  // Not fatal: a stray error (a request on a window the server already dropped, say) is
+  // worth a line, never the end of the program.
+  std::fprintf(stderr, "%s: X error: %s\n", programPrefix.c_str(),
+               describe(display, *error).c_str());
+  return 0;
+}
+
+void connectionLost() {
+  // Xlib must not be called again on a broken connection, and stdio may hold a lock of a
+  // request in flight, so write(2) and _exit(2) only.
+  if (write(STDERR_FILENO, lostMessage.data(), lostLength) < 0) {
+    // nothing more can be done
+  }
+  _exit(1);
+}
+
+Connection::Connection() {
+  programPrefix = programName(commandLine());
+  const std::string text = programPrefix + ": lost the connection to the X server\n";
+  lostLength = std::min(text.size(), lostMessage.size());
+  std::memcpy(lostMessage.data(), text.data(), lostLength);
+
+  // A write to a dead server must reach the IO error handler, not kill us with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') throw EWindowSystemError("DISPLAY is not set");
+  display_ = XOpenDisplay(name);
+  if (display_ == nullptr) {
+    throw EWindowSystemError("cannot open display \"" + std::string(name) + "\"");
+  }
+  ourDisplay = display_;
+  XIOErrorHandler io = XSetIOErrorHandler(onIoError);
+  if (io != onIoError) otherIoErrorHandler = io;
+  XErrorHandler plain = XSetErrorHandler(onXError);
+  if (plain != onXError) otherErrorHandler = plain;
+
+  screen_ = DefaultScreen(display_);
+  root_ = RootWindow(display_, screen_);
+  visual_ = DefaultVisual(display_, screen_);
+  depth_ = DefaultDepth(display_, screen_);
+  atoms_ = internAtoms(display_);
+}
+
+Connection::~Connection() {
+  if (display_ == nullptr) return;
+  XCloseDisplay(display_);
+  ourDisplay = nullptr;
+}
+
+ErrorTrap::ErrorTrap(Display* display)
+    : display_(display), firstSerial_(NextRequest(display)), outer_(innermostTrap) {
+  innermostTrap = this;
+}
+
+ErrorTrap::~ErrorTrap() { innermostTrap = outer_; }
+
+bool ErrorTrap::failed() {
+  XSync(display_, False);
+  return failed_;
+}
+
+void ErrorTrap::check(const std::string& what) {
+  if (failed()) throw EWindowSystemError(what + ": " + text_);
+}
+
+}  // namespace tk::x11

@@ -1,0 +1,63 @@
+// The loop's sources other than the X connection: periodic timers and termination signals,
+// each a file descriptor so that one poll() waits for all of them.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "toolkit/backend.h"
+
+namespace tk::x11 {
+
+class TimerSet {
+ public:
+  TimerSet() = default;
+  ~TimerSet();
+  TimerSet(const TimerSet&) = delete;
+  TimerSet& operator=(const TimerSet&) = delete;
+
+  // A CLOCK_MONOTONIC timerfd firing every intervalMs; 0 when the system refuses one.
+  TimerId add(unsigned intervalMs);
+  void remove(TimerId timer);
+  // A timer that expired since it was last taken, once however many periods passed: the
+  // timerfd keeps its phase and counts the misses, which fold into this one tick. Timers
+  // take turns. 0 when none is due.
+  TimerId takeExpired();
+  void addPollFds(std::vector<pollfd>& fds) const;
+
+ private:
+  std::map<TimerId, int> fds_;
+  TimerId nextId_ = 1;
+  TimerId lastTaken_ = 0;
+};
+
+// SIGTERM and SIGINT, blocked for the life of the object and read from a signalfd. Threads
+// created afterwards inherit the blocked mask, so the signals always reach the fd.
+class QuitSignals {
+ public:
+  QuitSignals();
+  ~QuitSignals();
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+
+  [[nodiscard]] int fd() const { return fd_; }
+  // The exit code for a pending signal: 0 for SIGTERM, 130 for SIGINT (128 + its number, as
+  // a shell reports it).
+  std::optional<int> takeQuitCode();
+  // True if a signal waits, without taking it.
+  [[nodiscard]] bool pending() const;
+
+ private:
+  sigset_t previous_{};
+  int fd_ = -1;
+};
+
+// Sleeps until one of fds is ready (retrying on EINTR). POLLHUP or POLLERR on fds[0], the X
+// connection, end the process via connectionLost().
+void waitForInput(std::vector<pollfd>& fds);
+
+}  // namespace tk::x11

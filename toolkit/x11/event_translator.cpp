@@ -1,0 +1,150 @@
+#include "event_translator.h"
+
+#include <cstdlib>
+
+#include "top_level.h"
+
+namespace tk::x11 {
+
+namespace {
+
+MouseButton mouseButtonOf(unsigned x) {
+  switch (x) {
+    case Button1: return MouseButton::Left;
+    case Button2: return MouseButton::Middle;
+    case Button3: return MouseButton::Right;
+    default: return MouseButton::None;  // the wheel (4-7) and extra buttons
+  }
+}
+
+ShiftState shiftFlagOf(MouseButton b) {
+  switch (b) {
+    case MouseButton::Left: return ssLeft;
+    case MouseButton::Middle: return ssMiddle;
+    case MouseButton::Right: return ssRight;
+    case MouseButton::None: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ShiftState shiftStateOf(unsigned x) {
+  ShiftState s = 0;
+  if ((x & ShiftMask) != 0) s |= ssShift;
+  if ((x & ControlMask) != 0) s |= ssCtrl;
+  if ((x & Mod1Mask) != 0) s |= ssAlt;
+  if ((x & Button1Mask) != 0) s |= ssLeft;
+  if ((x & Button2Mask) != 0) s |= ssMiddle;
+  if ((x & Button3Mask) != 0) s |= ssRight;
+  return s;
+}
+
+void EventTranslator::resetPointer() {
+  held_ = 0;
+  lastClick_ = {};
+}
+
+std::optional<Event> EventTranslator::button(const XButtonEvent& e, WindowId window, bool down) {
+  const MouseButton which = mouseButtonOf(e.button);
+  if (which == MouseButton::None) return std::nullopt;
+  Event ev;
+  ev.kind = down ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
+  ev.window = window;
+  ev.button = which;
+  ev.pos = Point{e.x, e.y};
+  // X reports the state before the event; the layer wants it after, with the button that
+  // just went down included and the one that just came up excluded.
+  ev.shift = shiftStateOf(e.state);
+  const unsigned bit = 1U << e.button;
+  if (down) {
+    ev.shift |= shiftFlagOf(which);
+    held_ |= bit;
+    const bool twice = lastClick_.window == window && lastClick_.button == e.button &&
+                       e.time - lastClick_.time <= kDoubleClickMs &&
+                       std::abs(e.x - lastClick_.pos.x) <= kDoubleClickDistance &&
+                       std::abs(e.y - lastClick_.pos.y) <= kDoubleClickDistance;
+    if (twice) {
+      ev.shift |= ssDouble;
+      lastClick_ = {};  // a third press starts over
+    } else {
+      lastClick_ = Click{window, e.button, e.time, ev.pos};
+    }
+  } else {
+    ev.shift &= ~shiftFlagOf(which);
+    held_ &= ~bit;
+  }
+  return ev;
+}
+
+std::optional<Event> EventTranslator::translate(const XEvent& e, WindowId window,
+                                                WindowEventState& state) {
+  Event ev;
+  ev.window = window;
+  switch (e.type) {
+    case MotionNotify:
+      ev.kind = Event::Kind::PointerMove;
+      ev.pos = Point{e.xmotion.x, e.xmotion.y};
+      ev.shift = shiftStateOf(e.xmotion.state);
+      return ev;
+
+    case ButtonPress:
+    case ButtonRelease:
+      return button(e.xbutton, window, e.type == ButtonPress);
+
+    case EnterNotify:
+    case LeaveNotify:
+      // Another client's grab took the pointer while one of our buttons was down: the
+      // implicit grab is gone and no release will come. Grab crossings without a press of
+      // ours (a WM's passive grab replaying a click) mean nothing.
+      if (e.xcrossing.mode == NotifyGrab && held_ != 0) {
+        held_ = 0;
+        ev.kind = Event::Kind::PointerGrabLost;
+        return ev;
+      }
+      return std::nullopt;
+
+    case kExposeEvent:
+      state.exposed = state.exposed.united(
+          Rect::fromSize(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height));
+      if (e.xexpose.count > 0) return std::nullopt;
+      ev.kind = Event::Kind::Expose;
+      ev.area = state.exposed;
+      state.exposed = {};
+      return ev;
+
+    case ConfigureNotify: {
+      const Size size{e.xconfigure.width, e.xconfigure.height};
+      if (size == state.size) return std::nullopt;
+      state.size = size;
+      ev.kind = Event::Kind::Resized;
+      ev.size = size;
+      return ev;
+    }
+
+    case ClientMessage:
+      if (e.xclient.message_type == c_.atoms().wmProtocols &&
+          static_cast<Atom>(e.xclient.data.l[0]) == c_.atoms().wmDeleteWindow) {
+        ev.kind = Event::Kind::CloseRequest;
+        return ev;
+      }
+      return std::nullopt;
+
+    case PropertyNotify: {
+      if (e.xproperty.atom != c_.atoms().wmState && e.xproperty.atom != c_.atoms().netWmState) {
+        return std::nullopt;
+      }
+      const ShowState now = currentShowState(c_, e.xproperty.window);
+      if (now == state.shown) return std::nullopt;
+      state.shown = now;
+      ev.kind = Event::Kind::StateChanged;
+      ev.show = now;
+      return ev;
+    }
+
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace tk::x11

@@ -1,0 +1,52 @@
+// XEvent -> tk::Event for the program's top-level windows. The translator only reports; the
+// component layer decides what a move or a click means.
+#pragma once
+
+#include "xlib.h"
+
+#include <optional>
+
+#include "connection.h"
+#include "toolkit/backend.h"
+
+namespace tk::x11 {
+
+// What the translator remembers of one window between events.
+struct WindowEventState {
+  Size size;                          // client size as last reported
+  Rect exposed;                       // Expose rectangles not yet reported
+  ShowState shown = ShowState::Normal;  // show state as last reported
+};
+
+class EventTranslator {
+ public:
+  explicit EventTranslator(const Connection& c) : c_(c) {}
+
+  // The event for e, which belongs to the window `window` with the given state; nullopt for
+  // events that report nothing (wheel buttons, Expose with more to come, crossings).
+  std::optional<Event> translate(const XEvent& e, WindowId window, WindowEventState& state);
+  // Forgets held buttons and the last click, as when a modal box takes over.
+  void resetPointer();
+
+  // A second press of the same button closer than this in time and distance is a double
+  // click.
+  static constexpr unsigned long kDoubleClickMs = 500;
+  static constexpr int kDoubleClickDistance = 4;
+
+ private:
+  std::optional<Event> button(const XButtonEvent& e, WindowId window, bool down);
+
+  const Connection& c_;
+  unsigned held_ = 0;  // our buttons whose press we saw and whose release we did not
+  struct Click {
+    WindowId window = 0;
+    unsigned button = 0;
+    Time time = 0;
+    Point pos;
+  } lastClick_;
+};
+
+// Buttons and modifiers from an X state mask.
+ShiftState shiftStateOf(unsigned xState);
+
+}  // namespace tk::x11

@@ -1,0 +1,95 @@
+#include "fonts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "process_info.h"
+#include "toolkit/errors.h"
+
+namespace tk::x11 {
+
+namespace {
+
+struct Substitute {
+  const char* face;
+  const char* family;
+};
+
+// Liberation Sans has the metrics the layouts were designed with: 13 pixels of ascent plus
+// descent at a character height of 11.
+constexpr Substitute kSubstitutes[] = {
+    {"MS Sans Serif", "Liberation Sans"},
+};
+
+std::string patternString(const FcPattern* pattern, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || value == nullptr) {
+    return {};
+  }
+  return reinterpret_cast<const char*>(value);
+}
+
+// Once per family: a missing family changes every text height and so the scaling.
+void warnIfSubstituted(const std::string& wanted, const XftFont* font) {
+  static std::set<std::string> warned;
+  const std::string got = FontCache::family(font);
+  if (got == wanted || !warned.insert(wanted).second) return;
+  std::fprintf(stderr, "%s: font family \"%s\" is not installed; using \"%s\"\n",
+               programName(commandLine()).c_str(), wanted.c_str(), got.c_str());
+}
+
+}  // namespace
+
+std::string substituteFamily(const std::string& face) {
+  for (const auto& s : kSubstitutes) {
+    if (face == s.face) return s.family;
+  }
+  return face;
+}
+
+FontCache::~FontCache() {
+  for (auto& [key, font] : fonts_) XftFontClose(c_.display(), font);
+}
+
+XftFont* FontCache::open(const std::string& face, double pixelSize) {
+  const std::string family = substituteFamily(face);
+  const auto key = std::make_pair(family, pixelSize);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = XftFontMatch(c_.display(), c_.screen(), pattern, &result);
+  FcPatternDestroy(pattern);
+  XftFont* font = match != nullptr ? XftFontOpenPattern(c_.display(), match) : nullptr;
+  if (font == nullptr) {
+    if (match != nullptr) FcPatternDestroy(match);
+    throw EWindowSystemError("cannot open a font for \"" + face + "\"");
+  }
+  // The font now owns match.
+  warnIfSubstituted(family, font);
+  fonts_.emplace(key, font);
+  return font;
+}
+
+XftFont* FontCache::open(const FontSpec& spec, int density) {
+  if (spec.height < 0) return open(spec.name, -spec.height);
+  if (spec.height == 0) return open(spec.name, std::round(8.0 * density / 72.0));
+  // A cell height: the largest character height whose ascent plus descent fits in it,
+  // searched from the proportional guess (fonts open once, so the steps are cheap).
+  const int cell = height(open(spec.name, spec.height));
+  double size = cell > 0 ? std::max(1.0, std::round(spec.height * 1.0 * spec.height / cell))
+                         : spec.height;
+  while (size > 1 && height(open(spec.name, size)) > spec.height) size -= 1;
+  while (height(open(spec.name, size + 1)) <= spec.height) size += 1;
+  return open(spec.name, size);
+}
+
+std::string FontCache::family(const XftFont* font) { return patternString(font->pattern, FC_FAMILY); }
+
+std::string FontCache::file(const XftFont* font) { return patternString(font->pattern, FC_FILE); }
+
+}  // namespace tk::x11

@@ -1,0 +1,28 @@
+// What the backend learns about its own process: the command line the launcher passed, the
+// program's name for WM_CLASS and for messages, the host name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "toolkit/backend.h"
+
+namespace tk::x11 {
+
+// argv as the kernel recorded it (/proc/self/cmdline); empty if unreadable.
+std::vector<std::string> commandLine();
+
+// The file name of argv[0] without its directory; "hover" if there is none.
+std::string programName(const std::vector<std::string>& arguments);
+
+// WM_CLASS res_class: the name with its first letter upper-cased (hover -> Hover).
+std::string className(const std::string& programName);
+
+// The launcher's request among the toolkit options: "-iconic" asks for a minimised start,
+// "-maximized" for a maximised one; the last of them wins and anything else is not ours.
+// arguments[0] is the program itself.
+ShowState showStateFromArguments(const std::vector<std::string>& arguments);
+
+std::string hostName();
+
+}  // namespace tk::x11

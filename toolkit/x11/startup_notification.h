@@ -1,0 +1,19 @@
+// Startup notification: tells the launcher that the program's first window is up, so that
+// its busy cursor or task-bar placeholder goes away.
+#pragma once
+
+#include "xlib.h"
+
+#include "connection.h"
+
+namespace tk::x11 {
+
+// Before the first map: copies DESKTOP_STARTUP_ID to the window's _NET_STARTUP_ID, which
+// also feeds the WM's focus-stealing prevention.
+void tagStartupWindow(const Connection& c, Window w);
+
+// After the first map: broadcasts "remove: ID=..." and forgets DESKTOP_STARTUP_ID, so that
+// neither later windows nor child processes repeat it. Does nothing when it is not set.
+void completeStartup(const Connection& c, Window w);
+
+}  // namespace tk::x11

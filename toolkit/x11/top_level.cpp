@@ -1,0 +1,150 @@
+#include "top_level.h"
+
+#include "xlib.h"
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "process_info.h"
+#include "properties.h"
+
+namespace tk::x11 {
+
+Window createTopLevel(const Connection& c, const Rect& client, long eventMask) {
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = kNone;
+  attributes.border_pixel = 0;
+  // On a resize the old pixels stay where they were; only the new strip is exposed.
+  attributes.bit_gravity = NorthWestGravity;
+  attributes.event_mask = eventMask;
+  attributes.colormap = DefaultColormap(c.display(), c.screen());
+  return XCreateWindow(c.display(), c.root(), client.left, client.top,
+                       static_cast<unsigned>(std::max(client.width(), 1)),
+                       static_cast<unsigned>(std::max(client.height(), 1)), 0, c.depth(),
+                       InputOutput, c.visual(),
+                       CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask | CWColormap,
+                       &attributes);
+}
+
+void setNames(const Connection& c, Window w, const std::string& caption,
+              const std::string& iconName) {
+  setLegacyText(c, w, XA_WM_NAME, caption);
+  setUtf8(c, w, c.atoms().netWmName, caption);
+  setLegacyText(c, w, XA_WM_ICON_NAME, iconName);
+  setUtf8(c, w, c.atoms().netWmIconName, iconName);
+}
+
+void setClientIdentity(const Connection& c, Window w, Window leader) {
+  const std::string name = programName(commandLine());
+  std::string resName = name;
+  std::string resClass = className(name);
+  XClassHint classHint{resName.data(), resClass.data()};
+  XSetClassHint(c.display(), w, &classHint);
+
+  setWindow(c, w, c.atoms().wmClientLeader, leader != 0 ? leader : w);
+
+  std::string host = hostName();
+  if (!host.empty()) {
+    XTextProperty machine{reinterpret_cast<unsigned char*>(host.data()), XA_STRING, 8,
+                          host.size()};
+    XSetWMClientMachine(c.display(), w, &machine);
+  }
+  const long pid = getpid();
+  setCardinals(c, w, c.atoms().netWmPid, std::span(&pid, 1));
+
+  Atom protocols[] = {c.atoms().wmDeleteWindow, c.atoms().netWmPing};
+  XSetWMProtocols(c.display(), w, protocols, 2);
+}
+
+void setNetIcon(const Connection& c, Window w, const PixelImage& icon) {
+  std::vector<long> data;
+  data.reserve(2 + icon.pixels.size());
+  data.push_back(icon.width);
+  data.push_back(icon.height);
+  for (Rgb p : icon.pixels) data.push_back(static_cast<long>(0xff000000UL | p));
+  setCardinals(c, w, c.atoms().netWmIcon, data);
+}
+
+void setWmHints(const Connection& c, Window w, const WmHints& hints) {
+  XWMHints wm{};
+  wm.flags = InputHint | StateHint;
+  wm.input = True;
+  wm.initial_state = hints.iconic ? IconicState : NormalState;
+  if (hints.group != 0) {
+    wm.flags |= WindowGroupHint;
+    wm.window_group = hints.group;
+  }
+  if (hints.iconPixmap != 0) {
+    wm.flags |= IconPixmapHint;
+    wm.icon_pixmap = hints.iconPixmap;
+  }
+  XSetWMHints(c.display(), w, &wm);
+}
+
+void setPlacementHints(const Connection& c, Window w, Point frameCorner, Size client,
+                       bool fixedSize) {
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PWinGravity;
+  hints.x = frameCorner.x;
+  hints.y = frameCorner.y;
+  hints.width = client.width;
+  hints.height = client.height;
+  hints.win_gravity = NorthWestGravity;
+  if (fixedSize) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = client.width;
+    hints.min_height = hints.max_height = client.height;
+  }
+  XSetWMNormalHints(c.display(), w, &hints);
+}
+
+Size clientSizeFor(Size outer, const FrameExtents& frame) {
+  return Size{std::max(outer.width - frame.left - frame.right, 1),
+              std::max(outer.height - frame.top - frame.bottom, 1)};
+}
+
+ShowState currentShowState(const Connection& c, Window w) {
+  auto wmState = readLongs(c, w, c.atoms().wmState, c.atoms().wmState);
+  if (wmState && !wmState->empty() && (*wmState)[0] == IconicState) return ShowState::Minimized;
+  auto net = readLongs(c, w, c.atoms().netWmState, XA_ATOM);
+  if (net) {
+    auto has = [&](Atom a) { return std::find(net->begin(), net->end(), a) != net->end(); };
+    if (has(c.atoms().netWmStateMaximizedVert) && has(c.atoms().netWmStateMaximizedHorz)) {
+      return ShowState::Maximized;
+    }
+  }
+  return ShowState::Normal;
+}
+
+void requestMaximized(const Connection& c, Window w, bool add) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = c.atoms().netWmState;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+  event.xclient.data.l[1] = static_cast<long>(c.atoms().netWmStateMaximizedVert);
+  event.xclient.data.l[2] = static_cast<long>(c.atoms().netWmStateMaximizedHorz);
+  event.xclient.data.l[3] = 1;  // from a normal application
+  XSendEvent(c.display(), c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+}  // namespace tk::x11
+
+namespace tk::x11 {
+
+bool isPing(const Connection& c, const XEvent& e) {
+  return e.type == ClientMessage && e.xclient.message_type == c.atoms().wmProtocols &&
+         static_cast<Atom>(e.xclient.data.l[0]) == c.atoms().netWmPing;
+}
+
+void answerPing(const Connection& c, const XEvent& e) {
+  XEvent reply = e;
+  reply.xclient.window = c.root();
+  XSendEvent(c.display(), c.root(), False, SubstructureNotifyMask | SubstructureRedirectMask,
+             &reply);
+}
+
+}  // namespace tk::x11

@@ -1,0 +1,72 @@
+// Top-level windows: creating them, and telling the window manager who they are, where they
+// go and how they start.
+//
+// Everything the WM reads is set before the first map (ICCCM 4.1.2, EWMH): names, class,
+// protocols, pid, icon, group, size hints, the initial state.
+#pragma once
+
+#include "xlib.h"
+
+#include <string>
+
+#include "connection.h"
+#include "frame_extents.h"
+#include "toolkit/backend.h"
+#include "toolkit/geometry.h"
+
+namespace tk::x11 {
+
+// The input a program window selects.
+constexpr long kTopLevelEvents = ExposureMask | StructureNotifyMask | PointerMotionMask |
+                                 ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                                 LeaveWindowMask | PropertyChangeMask;
+
+// A window with the screen's default visual, hidden, with no background (whoever owns it
+// paints every pixel, so the server never flashes a background first) and the given size.
+Window createTopLevel(const Connection& c, const Rect& client, long eventMask);
+
+// WM_NAME and _NET_WM_NAME; WM_ICON_NAME and _NET_WM_ICON_NAME.
+void setNames(const Connection& c, Window w, const std::string& caption,
+              const std::string& iconName);
+
+// WM_CLASS from the program's name, WM_CLIENT_LEADER, WM_CLIENT_MACHINE, _NET_WM_PID and
+// WM_PROTOCOLS (WM_DELETE_WINDOW, _NET_WM_PING). leader 0 leaves the window its own.
+void setClientIdentity(const Connection& c, Window w, Window leader);
+
+// _NET_WM_ICON: width, height, then ARGB, opaque.
+void setNetIcon(const Connection& c, Window w, const PixelImage& icon);
+
+// The WM_HINTS fields the backend uses; written as a whole whenever one changes.
+struct WmHints {
+  Window group = 0;
+  Pixmap iconPixmap = 0;
+  bool iconic = false;
+};
+void setWmHints(const Connection& c, Window w, const WmHints& hints);
+
+// WM_NORMAL_HINTS with a user-given position and size, NorthWest gravity so that (x, y)
+// names the frame's top-left corner (ICCCM 4.1.2.3), and optionally a fixed size.
+void setPlacementHints(const Connection& c, Window w, Point frameCorner, Size client,
+                       bool fixedSize);
+
+// The client size that gives outer (never below 1 x 1) inside the given frame.
+Size clientSizeFor(Size outer, const FrameExtents& frame);
+
+// The state the window is in as the window manager shows it: WM_STATE Iconic, then
+// _NET_WM_STATE with both maximised atoms, else Normal.
+ShowState currentShowState(const Connection& c, Window w);
+
+// Changes _NET_WM_STATE maximised atoms of a mapped window through the WM (EWMH
+// _NET_WM_STATE client message); add false removes them.
+void requestMaximized(const Connection& c, Window w, bool add);
+
+}  // namespace tk::x11
+
+namespace tk::x11 {
+
+// WM_PROTOCOLS _NET_WM_PING: the WM asks whether the client still responds; the answer is
+// the same message sent back to the root (EWMH, "_NET_WM_PING").
+bool isPing(const Connection& c, const XEvent& e);
+void answerPing(const Connection& c, const XEvent& e);
+
+}  // namespace tk::x11

@@ -1,0 +1,372 @@
+#include "x11_backend.h"
+
+#include "xlib.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "message_box.h"
+#include "process_info.h"
+#include "properties.h"
+#include "startup_notification.h"
+#include "toolkit/errors.h"
+
+namespace tk {
+
+std::unique_ptr<Backend> createPlatformBackend() { return std::make_unique<x11::X11Backend>(); }
+
+}  // namespace tk
+
+namespace tk::x11 {
+
+namespace {
+
+// Long enough for a WM that answers (both tried answer within 3 ms), short enough that
+// start-up does not drag when none does.
+constexpr std::chrono::milliseconds kFrameExtentsWait{200};
+
+WindowId idOf(Window w) { return static_cast<WindowId>(w); }
+
+bool isInput(int type) {
+  switch (type) {
+    case MotionNotify:
+    case ButtonPress:
+    case ButtonRelease:
+    case KeyPress:
+    case KeyRelease:
+    case EnterNotify:
+    case LeaveNotify:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Xft.dpi from the server's resource database, read fresh (XResourceManagerString is a
+// snapshot taken at XOpenDisplay); 0 when unset.
+double resourceDpi(const Connection& c) {
+  auto resources = readString(c, c.root(), XA_RESOURCE_MANAGER);
+  if (!resources) return 0;
+  XrmInitialize();
+  XrmDatabase db = XrmGetStringDatabase(resources->c_str());
+  if (db == nullptr) return 0;
+  char* type = nullptr;
+  XrmValue value{};
+  double dpi = 0;
+  if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
+    dpi = std::strtod(value.addr, nullptr);
+  }
+  XrmDestroyDatabase(db);
+  return dpi > 0 ? dpi : 0;
+}
+
+}  // namespace
+
+X11Backend::X11Backend() : uploader_(connection_), fonts_(connection_), translator_(connection_) {}
+
+X11Backend::~X11Backend() {
+  for (auto& [id, w] : windows_) {
+    if (w.hints.iconPixmap != 0) XFreePixmap(connection_.display(), w.hints.iconPixmap);
+    XDestroyWindow(connection_.display(), w.xid);
+  }
+}
+
+// --- screen -------------------------------------------------------------------------------
+
+int X11Backend::screenDensity() {
+  if (const double dpi = resourceDpi(connection_); dpi > 0) {
+    return static_cast<int>(std::lround(dpi));
+  }
+  Display* d = connection_.display();
+  const int mm = DisplayHeightMM(d, connection_.screen());
+  if (mm <= 0) return 96;
+  return static_cast<int>(std::lround(DisplayHeight(d, connection_.screen()) * 25.4 / mm));
+}
+
+ColorResolution X11Backend::colorResolution() const { return uploader_.format().resolution(); }
+
+Size X11Backend::screenSize() const {
+  Display* d = connection_.display();
+  return Size{DisplayWidth(d, connection_.screen()), DisplayHeight(d, connection_.screen())};
+}
+
+int X11Backend::textHeight(const FontSpec& font) {
+  return FontCache::height(fonts_.open(font, font.height == 0 ? screenDensity() : 96));
+}
+
+ShowState X11Backend::startupShowState() { return showStateFromArguments(commandLine()); }
+
+// --- windows ------------------------------------------------------------------------------
+
+X11Backend::WindowRecord* X11Backend::find(WindowId window) {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+WindowId X11Backend::createApplicationWindow(const std::string& title, const PixelImage* icon) {
+  const Connection& c = connection_;
+  ErrorTrap trap(c.display());
+  const Window w = XCreateWindow(c.display(), c.root(), -1, -1, 1, 1, 0, 0, InputOnly,
+                                 CopyFromParent, 0, nullptr);
+  setNames(c, w, title, title);
+  setClientIdentity(c, w, w);
+  if (icon != nullptr) setNetIcon(c, w, *icon);
+  WindowRecord record;
+  record.xid = w;
+  record.application = true;
+  record.hints.group = w;
+  setWmHints(c, w, record.hints);
+  trap.check("cannot create the application window");
+  windows_.emplace(idOf(w), record);
+  leader_ = w;
+  return idOf(w);
+}
+
+WindowId X11Backend::createWindow(const WindowSpec& spec) {
+  const Connection& c = connection_;
+  const Point corner{spec.outer.left, spec.outer.top};
+  const Size outer{spec.outer.width(), spec.outer.height()};
+
+  ErrorTrap trap(c.display());
+  const Window w = createTopLevel(c, spec.outer, kTopLevelEvents);
+  WindowRecord record;
+  record.xid = w;
+  record.outer = spec.outer;
+  record.hints.group = static_cast<Window>(spec.owner);
+  setNames(c, w, spec.caption, spec.iconName);
+  setClientIdentity(c, w, static_cast<Window>(spec.owner));
+  if (spec.icon != nullptr) {
+    setNetIcon(c, w, *spec.icon);
+    record.hints.iconPixmap = uploader_.makePixmap(*spec.icon);
+  }
+  setWmHints(c, w, record.hints);
+
+  // The frame the WM predicts depends on the hints, so they go first; then the client is
+  // whatever the outer size leaves inside the frame. With no WM the client is the outer
+  // size at the given point.
+  setPlacementHints(c, w, corner, outer, false);
+  record.frame = requestFrameExtents(c, w, kFrameExtentsWait);
+  const Size client = clientSizeFor(outer, record.frame);
+  if (client != outer) {
+    XResizeWindow(c.display(), w, static_cast<unsigned>(client.width),
+                  static_cast<unsigned>(client.height));
+    setPlacementHints(c, w, corner, client, false);
+  }
+  record.events.size = client;
+  record.settleFrame = true;
+  if (trap.failed()) {
+    if (record.hints.iconPixmap != 0) XFreePixmap(c.display(), record.hints.iconPixmap);
+    XDestroyWindow(c.display(), w);
+    throw EWindowSystemError("cannot create the window \"" + spec.caption +
+                             "\": " + trap.errorText());
+  }
+  windows_.emplace(idOf(w), record);
+  return idOf(w);
+}
+
+void X11Backend::sizeToScreen(WindowRecord& w) {
+  const Size screen = screenSize();
+  XMoveResizeWindow(connection_.display(), w.xid, 0, 0, static_cast<unsigned>(screen.width),
+                    static_cast<unsigned>(screen.height));
+}
+
+void X11Backend::showWindow(WindowId window, ShowState state) {
+  WindowRecord* w = find(window);
+  if (w == nullptr || w->application) return;
+  const Connection& c = connection_;
+  Display* d = c.display();
+  const bool maximizable = wmSupports(c, c.atoms().netWmStateMaximizedVert);
+
+  if (!w->shown) {
+    // The start state is told before the first map; the WM reads it when it manages the
+    // window (ICCCM 4.1.4, EWMH _NET_WM_STATE).
+    if (state == ShowState::Minimized) {
+      w->hints.iconic = true;
+      setWmHints(c, w->xid, w->hints);
+      // Not activated: a user time of 0 asks the WM not to focus it.
+      const long zero = 0;
+      setCardinals(c, w->xid, c.atoms().netWmUserTime, std::span(&zero, 1));
+    } else if (state == ShowState::Maximized) {
+      w->settleFrame = false;  // the WM chooses the frame and the size
+      if (maximizable) {
+        const Atom maximized[] = {c.atoms().netWmStateMaximizedVert,
+                                  c.atoms().netWmStateMaximizedHorz};
+        setAtoms(c, w->xid, c.atoms().netWmState, maximized);
+      } else {
+        sizeToScreen(*w);
+      }
+    }
+    tagStartupWindow(c, w->xid);
+    XMapWindow(d, w->xid);
+    completeStartup(c, w->xid);
+    w->shown = true;
+    XFlush(d);
+    return;
+  }
+
+  switch (state) {
+    case ShowState::Minimized:
+      XIconifyWindow(d, w->xid, c.screen());
+      break;
+    case ShowState::Maximized:
+      XMapRaised(d, w->xid);
+      if (maximizable) {
+        requestMaximized(c, w->xid, true);
+      } else {
+        sizeToScreen(*w);
+      }
+      break;
+    case ShowState::Normal:
+      XMapRaised(d, w->xid);
+      if (maximizable && w->events.shown == ShowState::Maximized) {
+        requestMaximized(c, w->xid, false);
+      }
+      break;
+  }
+  XFlush(d);
+}
+
+void X11Backend::destroyWindow(WindowId window) {
+  WindowRecord* w = find(window);
+  if (w == nullptr) return;
+  if (w->hints.iconPixmap != 0) XFreePixmap(connection_.display(), w->hints.iconPixmap);
+  XDestroyWindow(connection_.display(), w->xid);
+  if (leader_ == w->xid) leader_ = 0;
+  windows_.erase(window);
+  std::erase_if(queue_, [window](const Event& e) { return e.window == window; });
+}
+
+Size X11Backend::clientSize(WindowId window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? Size{} : it->second.events.size;
+}
+
+void X11Backend::putPixels(WindowId window, const PixelImage& image, const Rect& area) {
+  WindowRecord* w = find(window);
+  if (w == nullptr || w->application) return;
+  uploader_.put(w->xid, image, area);
+}
+
+// --- timers -------------------------------------------------------------------------------
+
+TimerId X11Backend::createTimer(unsigned intervalMs) { return timers_.add(intervalMs); }
+
+void X11Backend::destroyTimer(TimerId timer) { timers_.remove(timer); }
+
+// --- the loop -----------------------------------------------------------------------------
+
+void X11Backend::push(const Event& event) {
+  // A run of moves in one window is only worth its last position.
+  if (event.kind == Event::Kind::PointerMove && !queue_.empty()) {
+    Event& last = queue_.back();
+    if (last.kind == Event::Kind::PointerMove && last.window == event.window &&
+        last.shift == event.shift) {
+      last = event;
+      return;
+    }
+  }
+  queue_.push_back(event);
+}
+
+// A WM that could not predict its frame (or predicted another one) has set the real extents
+// by the time the client is mapped; the client is resized so the outer size still holds.
+void X11Backend::settleFrame(WindowRecord& w) {
+  if (!w.settleFrame) return;
+  w.settleFrame = false;
+  const auto frame = readFrameExtents(connection_, w.xid);
+  if (!frame || *frame == w.frame) return;
+  w.frame = *frame;
+  const Size client = clientSizeFor(Size{w.outer.width(), w.outer.height()}, w.frame);
+  setPlacementHints(connection_, w.xid, Point{w.outer.left, w.outer.top}, client, false);
+  XMoveResizeWindow(connection_.display(), w.xid, w.outer.left, w.outer.top,
+                    static_cast<unsigned>(client.width), static_cast<unsigned>(client.height));
+}
+
+void X11Backend::dispatch(const XEvent& e) {
+  WindowRecord* w = find(idOf(e.xany.window));
+  if (w == nullptr || w->application) return;  // not ours, or already destroyed
+  if (isPing(connection_, e)) {
+    answerPing(connection_, e);
+    return;
+  }
+  if (e.type == MapNotify) settleFrame(*w);
+  if (auto event = translator_.translate(e, idOf(w->xid), w->events)) push(*event);
+}
+
+void X11Backend::drain() {
+  Display* d = connection_.display();
+  // XPending also flushes what was drawn; events already in Xlib's queue do not make the
+  // socket readable, so they are taken before any poll.
+  while (XPending(d) > 0) {
+    XEvent e;
+    XNextEvent(d, &e);
+    dispatch(e);
+  }
+}
+
+bool X11Backend::nextEvent(Event& event, bool wait) {
+  for (;;) {
+    drain();
+    if (!queue_.empty()) {
+      event = queue_.front();
+      queue_.pop_front();
+      return true;
+    }
+    if (auto code = quit_.takeQuitCode()) {
+      event = Event{};
+      event.kind = Event::Kind::Quit;
+      event.code = *code;
+      return true;
+    }
+    if (const TimerId timer = timers_.takeExpired(); timer != 0) {
+      event = Event{};
+      event.kind = Event::Kind::Timer;
+      event.timer = timer;
+      return true;
+    }
+    if (!wait) return false;
+    std::vector<pollfd> fds{pollfd{connection_.fd(), POLLIN, 0}};
+    if (quit_.fd() >= 0) fds.push_back(pollfd{quit_.fd(), POLLIN, 0});
+    timers_.addPollFds(fds);
+    waitForInput(fds);
+  }
+}
+
+// --- boxes --------------------------------------------------------------------------------
+
+void X11Backend::dispatchWhileModal(const XEvent& e,
+                                    const std::function<void(const Event&)>& repaint) {
+  if (isInput(e.type)) return;  // the box is modal to all of the program's windows
+  WindowRecord* w = find(idOf(e.xany.window));
+  if (w == nullptr || w->application) return;
+  if (isPing(connection_, e)) {
+    answerPing(connection_, e);
+    return;
+  }
+  if (e.type == MapNotify) settleFrame(*w);
+  auto event = translator_.translate(e, idOf(w->xid), w->events);
+  if (!event) return;
+  if (event->kind == Event::Kind::Expose) {
+    if (repaint) repaint(*event);
+  } else {
+    push(*event);
+  }
+}
+
+void X11Backend::showMessageBox(const BoxSpec& box,
+                                const std::function<void(const Event&)>& repaint) {
+  translator_.resetPointer();
+  BoxContext context;
+  if (const WindowRecord* owner = find(box.owner); owner != nullptr && !owner->application) {
+    context.owner = owner->xid;
+  }
+  context.leader = leader_;
+  context.density = screenDensity();
+  context.quitFd = quit_.fd();
+  context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };
+  runMessageBox(connection_, fonts_, uploader_, box, context);
+}
+
+}  // namespace tk::x11

@@ -1,0 +1,86 @@
+// The X11 implementation of tk::Backend.
+//
+// Start here. One Display connection, opened when the backend is made; the backend's
+// WindowId is the X window's id. Each job lives in its own file: connection and error
+// trapping (connection.*), property shapes (properties.*), window-manager hints and
+// placement (top_level.*, frame_extents.*, startup_notification.*), XEvent translation
+// (event_translator.*), timers and signals (event_sources.*), pixels (pixel_upload.*),
+// fonts (fonts.*) and the message box (message_box.*).
+#pragma once
+
+#include <deque>
+#include <map>
+
+#include "connection.h"
+#include "event_sources.h"
+#include "event_translator.h"
+#include "fonts.h"
+#include "frame_extents.h"
+#include "pixel_upload.h"
+#include "toolkit/backend.h"
+#include "top_level.h"
+
+namespace tk::x11 {
+
+class X11Backend final : public Backend {
+ public:
+  X11Backend();
+  ~X11Backend() override;
+
+  int screenDensity() override;
+  [[nodiscard]] ColorResolution colorResolution() const override;
+  [[nodiscard]] Size screenSize() const override;
+  int textHeight(const FontSpec& font) override;
+  ShowState startupShowState() override;
+
+  WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
+  WindowId createWindow(const WindowSpec& spec) override;
+  void showWindow(WindowId window, ShowState state) override;
+  void destroyWindow(WindowId window) override;
+  [[nodiscard]] Size clientSize(WindowId window) const override;
+  void putPixels(WindowId window, const PixelImage& image, const Rect& area) override;
+
+  TimerId createTimer(unsigned intervalMs) override;
+  void destroyTimer(TimerId timer) override;
+
+  bool nextEvent(Event& event, bool wait) override;
+
+  void showMessageBox(const BoxSpec& box,
+                      const std::function<void(const Event&)>& repaint) override;
+
+  [[nodiscard]] const Connection& connection() const { return connection_; }
+  FontCache& fonts() { return fonts_; }
+
+ private:
+  struct WindowRecord {
+    Window xid = 0;
+    bool application = false;  // the never-mapped group leader: no events, no pixels
+    WindowEventState events;
+    Rect outer;                // where the frame was asked to be
+    FrameExtents frame;        // the extents the client size was computed with
+    bool settleFrame = false;  // compare the extents again at the first MapNotify
+    bool shown = false;
+    WmHints hints;
+  };
+
+  WindowRecord* find(WindowId window);
+  void drain();
+  void dispatch(const XEvent& e);
+  void dispatchWhileModal(const XEvent& e, const std::function<void(const Event&)>& repaint);
+  void push(const Event& event);
+  void settleFrame(WindowRecord& w);
+  void sizeToScreen(WindowRecord& w);
+
+  // Declared first so that it is closed last.
+  Connection connection_;
+  QuitSignals quit_;
+  TimerSet timers_;
+  PixelUploader uploader_;
+  FontCache fonts_;
+  EventTranslator translator_;
+  std::map<WindowId, WindowRecord> windows_;
+  std::deque<Event> queue_;
+  Window leader_ = 0;
+};
+
+}  // namespace tk::x11
