@@ -1,0 +1,110 @@
+// A private X server (optionally with a window manager), the backend connected to it, and
+// an observer connection that looks at what the backend did, the way another client would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/x11/x11_backend.h"
+#include "xtest.h"
+
+namespace x11test {
+
+using namespace std::chrono_literals;
+
+struct ServerSetup {
+  std::string screen = "1280x1024x24";
+  xtest::WmKind wm = xtest::WmKind::NoWm;
+};
+
+// Runs the backend's loop without blocking until done() holds; false after the bound.
+inline bool pumpUntil(tk::Backend& backend, const std::function<bool()>& done,
+                      const std::function<void(const tk::Event&)>& seen = {},
+                      std::chrono::milliseconds bound = 10s) {
+  return xtest::pollUntil(
+      [&] {
+        tk::Event e;
+        while (backend.nextEvent(e, false)) {
+          if (seen) seen(e);
+        }
+        return done();
+      },
+      bound, 10ms);
+}
+
+class BackendTest : public ::testing::Test {
+ protected:
+  // Servers and window managers are started before the backend exists: it blocks SIGTERM
+  // for the process, and children inherit that mask.
+  void start(const ServerSetup& setup = {}) {
+    startServer(setup);
+    backend_ = std::make_unique<tk::x11::X11Backend>();
+  }
+  // The server and the observer only; DISPLAY names the server.
+  void startServer(const ServerSetup& setup = {}) {
+    server_ = std::make_unique<xtest::XServer>(xtest::ServerOptions{setup.screen, {}, {}});
+    wm_ = std::make_unique<xtest::WindowManager>(*server_, setup.wm);
+    setenv("DISPLAY", server_->display().c_str(), 1);
+    observer_ = std::make_unique<xtest::Connection>(server_->display());
+  }
+
+  void TearDown() override {
+    backend_.reset();
+    observer_.reset();
+    wm_.reset();
+    server_.reset();
+  }
+
+  // A top-level window, mapped and settled (the WM's frame in place, the first Expose in).
+  tk::WindowId showWindow(const tk::Rect& outer, tk::ShowState state = tk::ShowState::Normal,
+                          const std::string& caption = "Form1") {
+    tk::WindowSpec spec;
+    spec.caption = caption;
+    spec.iconName = caption;
+    spec.outer = outer;
+    const tk::WindowId w = backend().createWindow(spec);
+    backend().showWindow(w, state);
+    if (state != tk::ShowState::Minimized) {
+      EXPECT_TRUE(pump([&] { return observer().viewable(w); }));
+      pumpFor(200ms);
+    }
+    return w;
+  }
+
+  // Runs the loop until done() holds (false after the bound); every event goes to the log.
+  bool pump(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s) {
+    return pumpUntil(backend(), done, [this](const tk::Event& e) { log_.push_back(e); },
+                     bound);
+  }
+  // Lets the backend take whatever arrives for a while (the WM's late configure, say).
+  void pumpFor(std::chrono::milliseconds span) {
+    pump([] { return false; }, span);
+  }
+  // The last event of that kind for w in the log.
+  std::optional<tk::Event> lastLogged(tk::WindowId w, tk::Event::Kind kind) const {
+    for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
+      if (it->window == w && it->kind == kind) return *it;
+    }
+    return std::nullopt;
+  }
+
+  tk::x11::X11Backend& backend() { return *backend_; }
+  xtest::Connection& observer() { return *observer_; }
+  const std::string& display() const { return server_->display(); }
+
+ private:
+  std::unique_ptr<xtest::XServer> server_;
+  std::unique_ptr<xtest::WindowManager> wm_;
+  std::unique_ptr<tk::x11::X11Backend> backend_;
+  std::unique_ptr<xtest::Connection> observer_;
+  std::vector<tk::Event> log_;
+};
+
+}  // namespace x11test

@@ -1,0 +1,169 @@
+// The modal message box, found and dismissed the way a user or a WM would.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "backend_fixture.h"
+#include "toolkit/x11/message_box.h"
+#include "toolkit/x11/xlib.h"
+
+namespace x11test {
+namespace {
+
+using Kind = tk::Event::Kind;
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// A plain Xlib connection for what the kit does not offer: focus and exposures.
+class RawDisplay {
+ public:
+  explicit RawDisplay(const std::string& name) : d_(XOpenDisplay(name.c_str())) {}
+  ~RawDisplay() {
+    if (d_ != nullptr) XCloseDisplay(d_);
+  }
+  RawDisplay(const RawDisplay&) = delete;
+  RawDisplay& operator=(const RawDisplay&) = delete;
+
+  Window focus() {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(d_, &w, &revert);
+    return w;
+  }
+  void expose(Window w) {
+    XClearArea(d_, w, 0, 0, 0, 0, True);
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+};
+
+class X11Box : public BackendTest {
+ protected:
+  void TearDown() override {
+    // A Return pressed while the box went away can stay down (its release lost); let it go.
+    if (!display().empty()) xtest::runCommand({"xdotool", "keyup", "Return"}, display());
+    BackendTest::TearDown();
+  }
+
+  // Runs the box on this thread while `user` acts from another one. If the user cannot
+  // dismiss it, a SIGTERM does, so that a failing test ends.
+  void runBox(const tk::BoxSpec& box, const std::function<void(const tk::Event&)>& repaint,
+              const std::function<bool()>& user) {
+    std::atomic<bool> stuck{false};
+    std::thread helper([&] {
+      if (!user()) {
+        ADD_FAILURE() << "the box could not be dismissed";
+        stuck = true;
+        kill(getpid(), SIGTERM);
+      }
+    });
+    backend().showMessageBox(box, repaint);
+    helper.join();
+    if (stuck) pump([&] { return lastLogged(0, Kind::Quit).has_value(); });
+  }
+};
+
+TEST_F(X11Box, ReturnDismissesTheBoxItFocusedItself) {
+  start();
+  const tk::WindowId app = backend().createApplicationWindow("Hover", nullptr);
+  tk::BoxSpec box;
+  box.title = "Application Error";
+  box.text = "Exception EReadError in module hover at 00012345.\r\nError reading Timer1.OnTimer: "
+             "Not enough timers available.\r\n";
+
+  std::optional<xtest::WindowId> found;
+  runBox(box, {}, [&] {
+    found = observer().findClient("Application Error");
+    if (!found) return false;
+    EXPECT_TRUE(contains(observer().atoms(*found, "_NET_WM_WINDOW_TYPE"),
+                         "_NET_WM_WINDOW_TYPE_DIALOG"));
+    EXPECT_TRUE(contains(observer().atoms(*found, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+    EXPECT_EQ(observer().text(*found, "_NET_WM_NAME"), "Application Error");
+    EXPECT_TRUE(observer().cardinals(*found, "WM_TRANSIENT_FOR").empty()) << "no owner";
+    const auto hints = observer().cardinals(*found, "WM_HINTS");
+    EXPECT_EQ(hints.size() > 8 ? hints[8] : 0, long{app}) << "window_group";
+    const auto normal = observer().cardinals(*found, "WM_NORMAL_HINTS");
+    EXPECT_TRUE(normal.size() >= 9 && normal[5] == normal[7] && normal[6] == normal[8])
+        << "fixed size";
+    const auto g = observer().geometry(*found);
+    EXPECT_TRUE(g && std::abs(g->x + g->width / 2 - 640) <= 1 &&
+                std::abs(g->y + g->height / 2 - 512) <= 1)
+        << "centred on the screen";
+
+    // With no WM the box must take the keyboard itself for a plain key press to reach it.
+    RawDisplay raw(display());
+    if (!xtest::pollUntil([&] { return raw.focus() == *found; })) return false;
+    return xtest::runCommand({"xdotool", "key", "Return"}, display()) == 0;
+  });
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(observer().exists(*found)) << "the box outlived its dismissal";
+}
+
+// Under a WM, with an owner: the owner's exposures are repainted, its input is dropped, and
+// anything else waits until the box, closed by the WM, is gone.
+TEST_F(X11Box, OwnerIsRepaintedButOtherwiseWaitsUntilTheWmClosesTheBox) {
+  start({.wm = xtest::WmKind::Openbox});
+  const tk::WindowId owner = showWindow(tk::Rect::fromSize(50, 50, 500, 400));
+  pumpFor(100ms);
+
+  tk::BoxSpec box;
+  box.title = "Hover";
+  box.text = "Something failed.";
+  box.owner = owner;
+  std::atomic<int> repaints{0};
+  auto repaint = [&](const tk::Event& e) {
+    EXPECT_EQ(e.kind, Kind::Expose);
+    EXPECT_EQ(e.window, owner);
+    ++repaints;
+  };
+  runBox(box, repaint, [&] {
+    const auto found = observer().findClient("Hover");
+    if (!found) return false;
+    EXPECT_EQ(observer().cardinals(*found, "WM_TRANSIENT_FOR"), std::vector<long>{long{owner}});
+    RawDisplay raw(display());
+    raw.expose(owner);
+    observer().moveInClient(owner, 5, 5);
+    observer().sendDeleteWindow(owner);
+    if (!xtest::pollUntil([&] { return repaints > 0; })) return false;
+    observer().sendDeleteWindow(*found);
+    return true;
+  });
+
+  std::vector<Kind> after;
+  pumpUntil(backend(), [] { return false; },
+            [&](const tk::Event& e) {
+              if (e.window == owner) after.push_back(e.kind);
+            },
+            300ms);
+  EXPECT_TRUE(std::find(after.begin(), after.end(), Kind::CloseRequest) != after.end())
+      << "the close request was lost";
+  EXPECT_TRUE(std::find(after.begin(), after.end(), Kind::PointerMove) == after.end())
+      << "input reached the owner";
+}
+
+TEST(X11BoxLines, SplitAtLineBreaksAndWrapAtBlanks) {
+  // One unit a character, lines at most 10 wide.
+  const auto width = [](const std::string& s) { return static_cast<int>(s.size()); };
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"alpha beta gamma", {"alpha beta", "gamma"}},
+      {"unbreakable-word x", {"unbreakable-word", "x"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tk::x11::boxLines(c.text, 10, width), c.lines) << c.text;
+}
+
+}  // namespace
+}  // namespace x11test

@@ -1,0 +1,40 @@
+// What the backend reads from its own command line.
+#include <gtest/gtest.h>
+
+#include "toolkit/x11/process_info.h"
+
+namespace x11test {
+namespace {
+
+using tk::ShowState;
+
+TEST(X11ProcessInfo, LauncherShowStateOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    ShowState state;
+  };
+  const Case cases[] = {
+      {{"hover"}, ShowState::Normal},
+      {{"hover", "-iconic"}, ShowState::Minimized},
+      {{"hover", "-maximized"}, ShowState::Maximized},
+      {{"hover", "-maximized", "-iconic"}, ShowState::Minimized},
+      {{"hover", "--iconic", "iconic", "-geometry", "10x10"}, ShowState::Normal},
+      {{"-iconic"}, ShowState::Normal},  // the program's own name is not an option
+      {{}, ShowState::Normal},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tk::x11::showStateFromArguments(c.arguments), c.state)
+        << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(X11ProcessInfo, ClassNameIsTheProgramNameCapitalised) {
+  EXPECT_EQ(tk::x11::programName({"/usr/local/bin/hover", "-iconic"}), "hover");
+  EXPECT_EQ(tk::x11::programName({"hover"}), "hover");
+  EXPECT_EQ(tk::x11::className("hover"), "Hover");
+  EXPECT_EQ(tk::x11::className("Hover"), "Hover");
+  EXPECT_EQ(tk::x11::className("x11_tests"), "X11_tests");
+}
+
+}  // namespace
+}  // namespace x11test
