@@ -81,6 +81,19 @@ TEST_P(ScrollBars, HorizontalBarScrollsThePictureAndGoesWhenTheWindowGrows) {
   EXPECT_TRUE(originIs(s, w, kImageAt)) << "unscrolled picture at " << originText(s, w);
   s.shot("bar");
 
+  // A click at the bar's far end (its arrow) scrolls forward, by less than the range.
+  s.x.moveInClient(w, 118, height - 9);
+  s.x.pressButton(1);
+  s.x.releaseButton(1);
+  EXPECT_TRUE(xtest::pollUntil([&] {
+    const auto o = origin(s, w);
+    return o && o->x < kImageAt.x;
+  })) << "a click on the bar's end left the picture at " << originText(s, w);
+  const auto clicked = origin(s, w);
+  ASSERT_TRUE(clicked);
+  EXPECT_GE(clicked->x, kImageAt.x - 17);
+  EXPECT_EQ(clicked->y, kImageAt.y);
+
   // The thumb covers most of the bar, so its middle is on the thumb whatever
   // the arrows' size; dragging it to the end scrolls by the whole range.
   drag(s, w, {60, height - 9}, {119, height - 9});

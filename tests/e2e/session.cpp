@@ -62,6 +62,19 @@ xtest::Extents Session::extents(WindowId w) {
   return x.frameExtents(w).value_or(xtest::Extents{});
 }
 
+xtest::Rect Session::outer(WindowId w) {
+  const auto g = x.geometry(w).value_or(xtest::Rect{});
+  const auto e = extents(w);
+  return {g.x - static_cast<int>(e.left), g.y - static_cast<int>(e.top),
+          g.width + static_cast<int>(e.left + e.right),
+          g.height + static_cast<int>(e.top + e.bottom)};
+}
+
+xtest::Rect Session::waitOuter(WindowId w, xtest::Rect r) {
+  xtest::pollUntil([&] { return outer(w) == r; }, 5s);
+  return outer(w);
+}
+
 void Session::shot(const std::string& label) {
   const char* dir = std::getenv("HOVER_E2E_SHOTS");
   if (dir == nullptr || *dir == '\0') return;

@@ -25,6 +25,9 @@ struct Point {
 inline constexpr Rgb kFace = xtest::rgb(240, 240, 240);
 inline constexpr Rgb kRed = xtest::rgb(255, 0, 0);
 
+// The frame's top-left and outer size as designed.
+inline constexpr xtest::Rect kDesignedOuter{193, 166, 285, 289};
+
 // Image1's designed place in the client area at 96 (and 100) dpi, and the
 // picture's facts that the checks lean on.
 inline constexpr Point kImageAt{32, 16};
@@ -66,6 +69,11 @@ class Session {
 
   [[nodiscard]] bool hasFrame() const { return wm.kind() != WmKind::NoWm; }
   xtest::Extents extents(WindowId w);
+  // The frame's rectangle: the client grown by the frame extents.
+  xtest::Rect outer(WindowId w);
+  // Waits for the frame to settle at `r` (a window manager may still be
+  // placing it just after the map); returns the rectangle it has then.
+  xtest::Rect waitOuter(WindowId w, xtest::Rect r);
 
   // With HOVER_E2E_SHOTS=<dir> set, saves the screen as <dir>/<test>-<label>.png.
   void shot(const std::string& label);

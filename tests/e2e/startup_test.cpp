@@ -82,6 +82,18 @@ TEST(NoDisplay, ReportsTheErrorOnStandardErrorAndExitsWithOne) {
   }
 }
 
+TEST(LostConnection, EndsTheProgramWithAMessageAndExitCodeOne) {
+  xtest::XServer server;
+  xtest::Program p({HOVER_EXE, {}, server.display(), {}});
+  {
+    xtest::Connection x(server.display());
+    ASSERT_TRUE(x.findClient("Form1")) << p.stderrText();
+  }
+  server.kill();
+  EXPECT_EQ(p.waitExit(10s), 1);
+  EXPECT_FALSE(p.stderrText().empty());
+}
+
 // At 144 pixels per inch the font becomes 17 pixels high, whose text height
 // (Liberation Sans) is 20 rather than 13, so Image1's place scales by 20/13:
 // (32,16) -> (49,25). The density may come from the screen or from Xft.dpi.

@@ -44,20 +44,9 @@ TEST_P(Window, OpensAtItsDesignedPlaceAndOuterSizeWithItsNames) {
   const WindowId w = s.start();
   ASSERT_NE(w, 0u);
 
-  // The frame's top-left at (193,166), 285 x 289 with the frame; the window
-  // manager may still be settling the frame, so wait for it before judging.
-  auto outer = [&] {
-    const auto g = s.x.geometry(w).value_or(xtest::Rect{});
-    const auto e = s.extents(w);
-    return xtest::Rect{g.x - static_cast<int>(e.left), g.y - static_cast<int>(e.top),
-                       g.width + static_cast<int>(e.left + e.right),
-                       g.height + static_cast<int>(e.top + e.bottom)};
-  };
-  const xtest::Rect designed{193, 166, 285, 289};
-  xtest::pollUntil([&] { return outer() == designed; }, 5s);
-  const auto o = outer();
-  EXPECT_EQ(o, designed) << "outer " << o.width << "x" << o.height << " at " << o.x << ","
-                         << o.y;
+  // The frame's top-left at (193,166), 285 x 289 with the frame.
+  const auto o = s.waitOuter(w, kDesignedOuter);
+  EXPECT_EQ(o, kDesignedOuter) << "the frame";
   if (s.hasFrame()) {
     const auto e = s.x.frameExtents(w);
     ASSERT_TRUE(e) << "the window manager set no _NET_FRAME_EXTENTS";
@@ -125,6 +114,18 @@ TEST_P(Window, ClosingThroughTheWindowManagerExitsWithZero) {
   EXPECT_FALSE(s.x.exists(w));
 }
 
+// The launcher's options are the only arguments that mean anything.
+TEST(Arguments, OthersAreIgnored) {
+  Session s(WmKind::Openbox);
+  const WindowId w = s.start({"-geometry", "100x100+0+0", "--iconic", "maximized", "x"});
+  ASSERT_NE(w, 0u);
+  const auto o = s.waitOuter(w, kDesignedOuter);
+  EXPECT_EQ(o, kDesignedOuter) << "the frame";
+  EXPECT_EQ(s.x.wmState(w), 1) << "not in the normal state";
+  const auto state = s.x.atoms(w, "_NET_WM_STATE");
+  EXPECT_EQ(std::count(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Wm, Window,
                          testing::Values(WmKind::NoWm, WmKind::Openbox, WmKind::Icewm),
                          wmParamName);
@@ -183,7 +184,7 @@ TEST_P(ShowState, MaximizedFillsTheWorkAreaWithThePictureInPlace) {
     const xtest::Rect screen{0, 0, s.x.screenWidth(), s.x.screenHeight()};
     xtest::pollUntil([&] { return s.x.geometry(w) == screen; }, 5s);
     const auto g = s.x.geometry(w).value_or(xtest::Rect{});
-    EXPECT_EQ(g, screen) << g.width << "x" << g.height << " at " << g.x << "," << g.y;
+    EXPECT_EQ(g, screen);
   }
   // The area the window grew by is painted once its exposure is handled.
   EXPECT_TRUE(xtest::pollUntil([&] { return s.x.clientPixel(w, 600, 400) == kFace; }))

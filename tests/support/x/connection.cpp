@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 
@@ -93,6 +94,15 @@ std::string rgbText(Rgb c) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "(%u,%u,%u)", (c >> 16) & 0xffu, (c >> 8) & 0xffu, c & 0xffu);
   return buf;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+  return out << r.width << "x" << r.height << (r.x < 0 ? "" : "+") << r.x << (r.y < 0 ? "" : "+")
+             << r.y;
+}
+
+std::ostream& operator<<(std::ostream& out, const Extents& e) {
+  return out << e.left << "," << e.right << "," << e.top << "," << e.bottom;
 }
 
 Rgb Snapshot::at(int x, int y) const {

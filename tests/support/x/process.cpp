@@ -224,6 +224,13 @@ XServer::XServer(const ServerOptions& options) {
 
 XServer::~XServer() = default;
 
+void XServer::kill() {
+  if (process_->running()) {
+    ::kill(process_->pid(), SIGKILL);
+    process_->waitExit(5s);
+  }
+}
+
 const char* wmName(WmKind kind) {
   switch (kind) {
     case WmKind::NoWm: return "none";

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,9 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
   [[nodiscard]] const std::string& display() const { return display_; }  // ":N"
+  // Kills the server now, as a crash would. Close every Connection to it
+  // first: Xlib ends the process on a connection that breaks under it.
+  void kill();
 
  private:
   std::unique_ptr<Process> process_;
@@ -161,6 +165,10 @@ struct Extents {
   long left = 0, right = 0, top = 0, bottom = 0;
   friend bool operator==(const Extents&, const Extents&) = default;
 };
+
+// "285x289+193+166" and "1,1,20,5" in failure messages.
+std::ostream& operator<<(std::ostream& out, const Rect& r);
+std::ostream& operator<<(std::ostream& out, const Extents& e);
 
 // 0xRRGGBB.
 using Rgb = std::uint32_t;
