@@ -39,6 +39,68 @@ inline bool pumpUntil(tk::Backend& backend, const std::function<bool()>& done,
       bound, 10ms);
 }
 
+// A plain Xlib connection for what the kit does not offer: focus, exposures, and the root's
+// client messages.
+class RawDisplay {
+ public:
+  explicit RawDisplay(const std::string& name) : d_(XOpenDisplay(name.c_str())) {}
+  ~RawDisplay() {
+    if (d_ != nullptr) XCloseDisplay(d_);
+  }
+  RawDisplay(const RawDisplay&) = delete;
+  RawDisplay& operator=(const RawDisplay&) = delete;
+
+  Window focus() {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(d_, &w, &revert);
+    return w;
+  }
+  void expose(Window w) {
+    XClearArea(d_, w, 0, 0, 0, 0, True);
+    XSync(d_, False);
+  }
+  // Startup-notification messages go to the root for PropertyChangeMask listeners.
+  void listenToRoot() {
+    XSelectInput(d_, DefaultRootWindow(d_), PropertyChangeMask);
+    XSync(d_, False);
+  }
+  // One message sent to the root as 20-byte pieces of the given types, up to its NUL.
+  std::optional<std::string> rootMessage(const char* beginType, const char* moreType) {
+    const Atom begin = XInternAtom(d_, beginType, False);
+    const Atom more = XInternAtom(d_, moreType, False);
+    std::string text;
+    bool started = false;
+    bool complete = false;
+    xtest::pollUntil([&] {
+      while (!complete && XPending(d_) > 0) {
+        XEvent e;
+        XNextEvent(d_, &e);
+        if (e.type != ClientMessage || e.xclient.format != 8) continue;
+        if (e.xclient.message_type == begin) {
+          started = true;
+          text.clear();
+        } else if (e.xclient.message_type != more || !started) {
+          continue;
+        }
+        for (char c : e.xclient.data.b) {
+          if (c == '\0') {
+            complete = true;
+            break;
+          }
+          text.push_back(c);
+        }
+      }
+      return complete;
+    });
+    if (!complete) return std::nullopt;
+    return text;
+  }
+
+ private:
+  Display* d_;
+};
+
 class BackendTest : public ::testing::Test {
  protected:
   // Servers and window managers are started before the backend exists: it blocks SIGTERM

@@ -8,7 +8,6 @@
 
 #include "backend_fixture.h"
 #include "toolkit/x11/message_box.h"
-#include "toolkit/x11/xlib.h"
 
 namespace x11test {
 namespace {
@@ -18,31 +17,6 @@ using Kind = tk::Event::Kind;
 bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
-
-// A plain Xlib connection for what the kit does not offer: focus and exposures.
-class RawDisplay {
- public:
-  explicit RawDisplay(const std::string& name) : d_(XOpenDisplay(name.c_str())) {}
-  ~RawDisplay() {
-    if (d_ != nullptr) XCloseDisplay(d_);
-  }
-  RawDisplay(const RawDisplay&) = delete;
-  RawDisplay& operator=(const RawDisplay&) = delete;
-
-  Window focus() {
-    Window w = 0;
-    int revert = 0;
-    XGetInputFocus(d_, &w, &revert);
-    return w;
-  }
-  void expose(Window w) {
-    XClearArea(d_, w, 0, 0, 0, 0, True);
-    XSync(d_, False);
-  }
-
- private:
-  Display* d_;
-};
 
 class X11Box : public BackendTest {
  protected:

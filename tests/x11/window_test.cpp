@@ -164,6 +164,23 @@ TEST_F(X11Window, MaximisedStartWithoutAWmTakesTheScreen) {
   EXPECT_EQ(observer().geometry(w), (xtest::Rect{0, 0, 1280, 1024}));
 }
 
+TEST_F(X11Window, TheFirstWindowShownCompletesTheLaunchersStartup) {
+  start();
+  // Long enough for three pieces, and with a blank that must be quoted.
+  const std::string id = "launcher my app-42_TIME123456";
+  setenv("DESKTOP_STARTUP_ID", id.c_str(), 1);
+  RawDisplay root(display());
+  root.listenToRoot();
+  const tk::WindowId w = showWindow(Rect::fromSize(0, 0, 100, 100));
+  EXPECT_EQ(observer().text(w, "_NET_STARTUP_ID"), id);
+  EXPECT_EQ(root.rootMessage("_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"),
+            "remove: ID=\"" + id + "\"");
+  EXPECT_EQ(std::getenv("DESKTOP_STARTUP_ID"), nullptr) << "passed on to later windows";
+  const tk::WindowId later = showWindow(Rect::fromSize(0, 0, 100, 100), ShowState::Normal,
+                                        "Later");
+  EXPECT_FALSE(observer().text(later, "_NET_STARTUP_ID"));
+}
+
 TEST_F(X11Window, DestroyedWindowsReportNothingMore) {
   start();
   const tk::WindowId w = showWindow(Rect::fromSize(0, 0, 100, 100));
