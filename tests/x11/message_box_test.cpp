@@ -21,8 +21,11 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 class X11Box : public BackendTest {
  protected:
   void TearDown() override {
-    // A Return pressed while the box went away can stay down (its release lost); let it go.
-    if (!display().empty()) xtest::runCommand({"xdotool", "keyup", "Return"}, display());
+    // A key pressed while the box went away can stay down (its release lost); let it go.
+    if (!display().empty()) {
+      xtest::runCommand({"xdotool", "keyup", "Return", "KP_Enter", "Escape", "space"},
+                        display());
+    }
     BackendTest::TearDown();
   }
 
@@ -44,7 +47,10 @@ class X11Box : public BackendTest {
   }
 };
 
-TEST_F(X11Box, ReturnDismissesTheBoxItFocusedItself) {
+// How a user closes the box: a key (xdotool's name for it) or "click" on OK.
+class X11BoxDismissal : public X11Box, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(X11BoxDismissal, TheBoxTakesTheKeyboardItselfAndGoesAway) {
   start();
   const tk::WindowId app = backend().createApplicationWindow("Hover", nullptr);
   tk::BoxSpec box;
@@ -67,18 +73,31 @@ TEST_F(X11Box, ReturnDismissesTheBoxItFocusedItself) {
     EXPECT_TRUE(normal.size() >= 9 && normal[5] == normal[7] && normal[6] == normal[8])
         << "fixed size";
     const auto g = observer().geometry(*found);
-    EXPECT_TRUE(g && std::abs(g->x + g->width / 2 - 640) <= 1 &&
+    if (!g) return false;
+    EXPECT_TRUE(std::abs(g->x + g->width / 2 - 640) <= 1 &&
                 std::abs(g->y + g->height / 2 - 512) <= 1)
         << "centred on the screen";
 
     // With no WM the box must take the keyboard itself for a plain key press to reach it.
     RawDisplay raw(display());
     if (!xtest::pollUntil([&] { return raw.focus() == *found; })) return false;
-    return xtest::runCommand({"xdotool", "key", "Return"}, display()) == 0;
+    if (std::string(GetParam()) != "click") {
+      return xtest::runCommand({"xdotool", "key", GetParam()}, display()) == 0;
+    }
+    // OK sits centred at the bottom, about 24 pixels above the edge at this density.
+    observer().moveInClient(*found, g->width / 2, g->height - 24);
+    observer().pressButton(1);
+    observer().releaseButton(1);
+    return true;
   });
   ASSERT_TRUE(found);
-  EXPECT_FALSE(observer().exists(*found)) << "the box outlived its dismissal";
+  EXPECT_TRUE(xtest::pollUntil([&] { return !observer().exists(*found); }))
+      << "the box outlived its dismissal";
 }
+
+INSTANTIATE_TEST_SUITE_P(By, X11BoxDismissal,
+                         ::testing::Values("Return", "KP_Enter", "Escape", "space", "click"),
+                         [](const auto& p) { return std::string(p.param); });
 
 // Under a WM, with an owner: the owner's exposures are repainted, its input is dropped, and
 // anything else waits until the box, closed by the WM, is gone.
