@@ -87,6 +87,11 @@ pid_t spawn(const ProcessOptions& o) {
     // Die with the test, even when it is killed by a timeout.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
+    // A backend in the test process blocks SIGTERM and SIGINT to read them from a
+    // signalfd; the child must not inherit that, or it would ignore being told to stop.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::dup2(fds.in, 0);
     ::dup2(fds.out, 1);
     ::dup2(fds.err, 2);
