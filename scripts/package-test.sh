@@ -13,9 +13,13 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 started=$SECONDS
 
+# Each stage that ends well counts one; the closing line tells how many did.
+passed=0
 step() { echo "== $*"; }
+ok() { passed=$((passed + 1)); }
 fail() {
   echo "package-test: FAILED: $*" >&2
+  echo "package-test: $passed passed, 1 failed"
   exit 1
 }
 
@@ -84,6 +88,7 @@ echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q 'libx11-6' <<<"$depends" || fail "the dependencies found by dpkg-shlibdeps lack libx11-6"
+ok
 
 contents=$work/contents
 dpkg-deb -x "$deb" "$contents"
@@ -92,11 +97,13 @@ step "desktop-file-validate"
 desktop-file-validate "$contents/usr/share/applications/hover.desktop" ||
   fail "desktop-file-validate"
 echo "clean"
+ok
 
 step "lintian"
 # Errors fail the test; anything below is shown, and explained in docs/install.md.
 lintian --fail-on error --display-level '>=pedantic' --tag-display-limit 0 "$deb" ||
   fail "lintian reported errors"
+ok
 
 step "The icon is MAINICON"
 icon_bmp=$(sed -n 's/^HOVER_ICON_BMP:INTERNAL=//p' "$build/CMakeCache.txt")
@@ -105,6 +112,7 @@ file "$icon_png" | grep -q 'PNG image data, 32 x 32' || fail "hover.png is not a
 differing=$(compare -metric AE "$icon_bmp" "$icon_png" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "hover.png differs from MAINICON in $differing pixels"
 echo "same pixels"
+ok
 
 # --- installing ---------------------------------------------------------------------------
 step "apt-get install $(basename "$deb")"
@@ -125,6 +133,7 @@ done
 man -w hover >/dev/null 2>&1 || echo "note: man -w hover finds no page (is man-db installed?)"
 wm_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/hover.desktop)
 echo "installed; StartupWMClass=$wm_class"
+ok
 
 # --- running ------------------------------------------------------------------------------
 display_pid=
@@ -223,6 +232,7 @@ run_once() {
     sed 's/^/  /' "$out/stderr"
   fi
   echo "closed; exit code 0; nothing on standard output"
+  ok
 }
 
 start_x
@@ -251,5 +261,7 @@ done <"$work/files"
 [ -e /usr/share/doc/hover ] && left+=(/usr/share/doc/hover)
 [ ${#left[@]} -eq 0 ] || fail "left behind: ${left[*]}"
 echo "all $(wc -l <"$work/files") paths of the package are gone or shared"
+ok
 
-echo "package-test: passed in $((SECONDS - started)) s"
+echo "package-test: took $((SECONDS - started)) s"
+echo "package-test: $passed passed, 0 failed"
