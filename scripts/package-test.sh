@@ -82,7 +82,7 @@ step "cpack -G DEB"
 rm -f "$build"/hover_*.deb
 (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 debs=("$build"/hover_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single hover_*.deb"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single hover_*.deb"; fi
 deb=${debs[0]}
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -145,7 +145,8 @@ start_x() {
   pids+=("$display_pid")
   has_number() { grep -q '^[0-9]' "$work/display"; }
   await 100 has_number || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-  export DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
 }
 
 start_openbox() {
@@ -251,8 +252,9 @@ step "apt-get remove hover"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq hover >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get remove"; }
 installed_here=no
-[ -z "$(dpkg-query -W -f='${db:Status-Abbrev}' hover 2>/dev/null | grep '^i')" ] ||
+if dpkg-query -W -f='${db:Status-Abbrev}' hover 2>/dev/null | grep -q '^i'; then
   fail "hover is still installed"
+fi
 left=()
 while read -r f; do
   # Shared folders such as /usr/share/man stay; what is the package's own must go.
