@@ -370,11 +370,3 @@ void X11Backend::showMessageBox(const BoxSpec& box,
 }
 
 }  // namespace tk::x11
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig loads its configuration once per process and keeps it to the end by design;
-// the leak checker would otherwise report it from every program that opens a font. The
-// default fast unwinder stops inside fontconfig, so the library is named, not the
-// function (FcInitLoadConfigAndFonts); with full unwinding nothing else shows up.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
