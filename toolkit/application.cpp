@@ -28,7 +28,7 @@ TApplication* const Application = &theApplication();
 std::string applicationTitle(const std::string& executablePath) {
   auto slash = executablePath.rfind('/');
   std::string title = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
-  title = title.substr(0, title.find('.'));
+  if (auto dot = title.find('.'); dot != std::string::npos) title.resize(dot);
   for (std::size_t i = 1; i < title.size(); ++i)
     title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
   return title;
