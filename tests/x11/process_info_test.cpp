@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/x11/process_info.h"
+#include "toolkit/x11/startup_notification.h"
 
 namespace x11test {
 namespace {
@@ -34,6 +35,25 @@ TEST(X11ProcessInfo, ClassNameIsTheProgramNameCapitalised) {
   EXPECT_EQ(tk::x11::className("hover"), "Hover");
   EXPECT_EQ(tk::x11::className("Hover"), "Hover");
   EXPECT_EQ(tk::x11::className("x11_tests"), "X11_tests");
+}
+
+}  // namespace
+}  // namespace x11test
+
+namespace x11test {
+namespace {
+
+TEST(X11StartupNotification, TimestampEndsTheStartupId) {
+  const std::pair<const char*, long> cases[] = {
+      {"launcher-12-host-hover-0_TIME4711", 4711},
+      {"host;1234;5678_TIME0", 0},
+      {"no timestamp", -1},
+      {"trailing_TIME", -1},
+      {"bad_TIME12x", -1},
+      {"huge_TIME99999999999", -1},
+      {"a_TIME5_TIME6", 6},
+  };
+  for (const auto& [id, time] : cases) EXPECT_EQ(tk::x11::startupTimestamp(id), time) << id;
 }
 
 }  // namespace

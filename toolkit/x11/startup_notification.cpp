@@ -29,8 +29,25 @@ std::string quoted(const std::string& value) {
 
 }  // namespace
 
+long startupTimestamp(const std::string& id) {
+  const auto at = id.rfind("_TIME");
+  if (at == std::string::npos || at + 5 == id.size()) return -1;
+  long value = 0;
+  for (std::size_t i = at + 5; i < id.size(); ++i) {
+    if (id[i] < '0' || id[i] > '9' || value > 0xFFFFFFFFL / 10) return -1;
+    value = value * 10 + (id[i] - '0');
+  }
+  return value <= 0xFFFFFFFFL ? value : -1;
+}
+
 void tagStartupWindow(const Connection& c, Window w) {
-  if (const char* id = startupId()) setUtf8(c, w, c.atoms().netStartupId, id);
+  const char* id = startupId();
+  if (id == nullptr) return;
+  setUtf8(c, w, c.atoms().netStartupId, id);
+  // The launcher's time of the click that started us: without it a WM that prevents focus
+  // stealing may keep the new window in the background.
+  if (const long time = startupTimestamp(id); time >= 0)
+    setCardinals(c, w, c.atoms().netWmUserTime, std::span(&time, 1));
 }
 
 void completeStartup(const Connection& c, Window w) {

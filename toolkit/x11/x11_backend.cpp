@@ -182,10 +182,11 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
   if (!w->shown) {
     // The start state is told before the first map; the WM reads it when it manages the
     // window (ICCCM 4.1.4, EWMH _NET_WM_STATE).
+    tagStartupWindow(c, w->xid);
     if (state == ShowState::Minimized) {
       w->hints.iconic = true;
       setWmHints(c, w->xid, w->hints);
-      // Not activated: a user time of 0 asks the WM not to focus it.
+      // Not activated: a user time of 0 asks the WM not to focus it, whatever the launcher's.
       const long zero = 0;
       setCardinals(c, w->xid, c.atoms().netWmUserTime, std::span(&zero, 1));
     } else if (state == ShowState::Maximized) {
@@ -198,7 +199,6 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
         sizeToScreen(*w);
       }
     }
-    tagStartupWindow(c, w->xid);
     XMapWindow(d, w->xid);
     completeStartup(c, w->xid);
     w->shown = true;
