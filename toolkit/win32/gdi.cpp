@@ -1,0 +1,70 @@
+#include "gdi.h"
+
+#include <cstring>
+#include <vector>
+
+namespace tk::win32 {
+
+namespace {
+
+struct ObjectDeleter {
+  void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+using Object = std::unique_ptr<std::remove_pointer_t<HGDIOBJ>, ObjectDeleter>;
+
+// 32 bits a pixel, top row first: the layer's 0x00RRGGBB words are the DIB's B, G, R, X
+// bytes on a little-endian machine, so rows copy as they are.
+BITMAPINFO topDownInfo(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+}  // namespace
+
+IconHandle makeIcon(const PixelImage& picture) {
+  const int w = picture.width;
+  const int h = picture.height;
+  if (w <= 0 || h <= 0 || picture.pixels.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+    return nullptr;
+  const BITMAPINFO info = topDownInfo(w, h);
+  void* bits = nullptr;
+  Object color(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!color || bits == nullptr) return nullptr;
+  // Alpha 255 throughout: the picture has no transparent parts.
+  auto* out = static_cast<std::uint32_t*>(bits);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) out[i] = picture.pixels[i] | 0xff000000U;
+  // An all-clear AND mask: every pixel shows the colour bitmap.
+  const std::vector<std::uint8_t> clear(static_cast<std::size_t>((w + 15) / 16 * 2 * h), 0);
+  Object mask(CreateBitmap(w, h, 1, 1, clear.data()));
+  if (!mask) return nullptr;
+  ICONINFO icon{};
+  icon.fIcon = TRUE;
+  icon.hbmMask = static_cast<HBITMAP>(mask.get());
+  icon.hbmColor = static_cast<HBITMAP>(color.get());
+  return IconHandle(CreateIconIndirect(&icon));  // copies both bitmaps
+}
+
+void putImage(HDC dc, const PixelImage& image, const Rect& area) {
+  const Rect r = area.intersected(Rect::fromSize(0, 0, image.width, image.height));
+  if (r.empty() || dc == nullptr) return;
+  // Only the area's rows travel: a DIB of exactly that size, drawn from its origin, which
+  // sidesteps SetDIBitsToDevice's bottom-up source coordinates.
+  const auto w = static_cast<std::size_t>(r.width());
+  std::vector<Rgb> rows(w * static_cast<std::size_t>(r.height()));
+  for (int y = r.top; y < r.bottom; ++y) {
+    const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                             static_cast<std::size_t>(r.left);
+    std::memcpy(&rows[static_cast<std::size_t>(y - r.top) * w], &image.pixels[from], w * sizeof(Rgb));
+  }
+  const BITMAPINFO info = topDownInfo(r.width(), r.height());
+  SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.width()), static_cast<DWORD>(r.height()),
+                    0, 0, 0, static_cast<UINT>(r.height()), rows.data(), &info, DIB_RGB_COLORS);
+}
+
+}  // namespace tk::win32

@@ -1,0 +1,39 @@
+// GDI objects the backend owns, and moving the layer's pixels onto the screen.
+#pragma once
+
+#include <memory>
+#include <type_traits>
+
+#include "toolkit/geometry.h"
+#include "toolkit/pixels.h"
+#include "win32.h"
+
+namespace tk::win32 {
+
+struct IconDeleter {
+  void operator()(HICON icon) const { DestroyIcon(icon); }
+};
+using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+
+// An opaque icon of the picture's size; null when the system refuses one.
+IconHandle makeIcon(const PixelImage& picture);
+
+// Copies area of image (image coordinates, which are the device context's) to dc.
+void putImage(HDC dc, const PixelImage& image, const Rect& area);
+
+// The screen's device context for the span of a scope.
+class ScreenDC {
+ public:
+  ScreenDC() : dc_(GetDC(nullptr)) {}
+  ~ScreenDC() {
+    if (dc_ != nullptr) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDC(const ScreenDC&) = delete;
+  ScreenDC& operator=(const ScreenDC&) = delete;
+  [[nodiscard]] HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+}  // namespace tk::win32

@@ -1,0 +1,25 @@
+// How the layer's words and the system's numbers map onto each other: show states, button
+// and key flags, message box styles. Kept apart as plain functions so that each table is
+// tested without a window.
+#pragma once
+
+#include "toolkit/backend.h"
+#include "win32.h"
+
+namespace tk::win32 {
+
+// The state the launcher asked for in the start-up information: maximised for
+// SW_SHOWMAXIMIZED, minimised for SW_SHOWMINNOACTIVE (a shortcut set to run minimised),
+// normal for everything else, SW_SHOWMINIMIZED included.
+ShowState showStateFromStartup(DWORD flags, WORD showWindow);
+// The ShowWindow command for a state the layer asks for.
+int showCommandFor(ShowState state);
+// The state that WM_SIZE's wParam reports, or none for the sizes of other windows.
+bool showStateFromSize(WPARAM kind, ShowState& state);
+// Buttons and modifiers from a mouse message's wParam (MK_*) and the Alt key.
+ShiftState shiftStateFromMouse(WPARAM keys, bool altDown);
+// An error box: an owner makes it modal to the program's windows through the owner,
+// none to all of the thread's windows.
+UINT messageBoxStyle(bool hasOwner);
+
+}  // namespace tk::win32

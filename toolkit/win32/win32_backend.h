@@ -1,0 +1,92 @@
+// The Win32 implementation of tk::Backend.
+//
+// Start here. Three window classes: the application's window (zero-sized, it carries the
+// task-bar button and owns the forms), the forms' top-level windows, and one message-only
+// window that receives every timer, so that ticks keep arriving, and are kept, while a
+// modal box runs its own loop. The window procedures turn messages into tk::Event records
+// in a queue that nextEvent hands out; the layer decides what they mean. Text conversion
+// lives in text.*, the tables of flags and states in mapping.*, icons and pixels in gdi.*.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "gdi.h"
+#include "toolkit/backend.h"
+#include "win32.h"
+
+namespace tk::win32 {
+
+class Win32Backend final : public Backend {
+ public:
+  Win32Backend();
+  ~Win32Backend() override;
+
+  int screenDensity() override;
+  [[nodiscard]] ColorResolution colorResolution() const override;
+  [[nodiscard]] Size screenSize() const override;
+  int textHeight(const FontSpec& font) override;
+  ShowState startupShowState() override;
+
+  WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
+  WindowId createWindow(const WindowSpec& spec) override;
+  void showWindow(WindowId window, ShowState state) override;
+  void destroyWindow(WindowId window) override;
+  [[nodiscard]] Size clientSize(WindowId window) const override;
+  void putPixels(WindowId window, const PixelImage& image, const Rect& area) override;
+
+  TimerId createTimer(unsigned intervalMs) override;
+  void destroyTimer(TimerId timer) override;
+
+  bool nextEvent(Event& event, bool wait) override;
+
+  void showMessageBox(const BoxSpec& box,
+                      const std::function<void(const Event&)>& repaint) override;
+
+  // The system's handle of a window, or null: for tests that look at the real window.
+  [[nodiscard]] HWND handleOf(WindowId window) const;
+
+ private:
+  struct WindowRecord {
+    HWND hwnd = nullptr;
+    bool application = false;
+    IconHandle icon;
+    Size client;                       // as last reported to the layer
+    ShowState shown = ShowState::Normal;
+  };
+
+  static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT formMessage(WindowId id, WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT applicationMessage(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam);
+  void timerMessage(WPARAM id);
+
+  WindowRecord* find(WindowId window);
+  WindowId idOf(HWND hwnd) const;
+  WindowId adopt(HWND hwnd, WindowRecord record);
+  void push(const Event& event);
+  void pushInput(const Event& event);
+  void mouseButton(WindowId id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void releaseCapture();
+
+  HINSTANCE instance_;
+  HWND timerWindow_ = nullptr;
+  std::map<WindowId, WindowRecord> windows_;
+  std::map<HWND, WindowId> byHandle_;
+  WindowId nextWindow_ = 1;
+  WindowId application_ = 0;
+  WindowId firstForm_ = 0;  // the one the task-bar button stands for
+  bool applicationShown_ = false;
+
+  std::map<TimerId, unsigned> timers_;
+  TimerId nextTimer_ = 1;
+  std::vector<TimerId> due_;  // ticked since last handed out, each at most once
+
+  std::deque<Event> queue_;
+  const std::function<void(const Event&)>* modalRepaint_ = nullptr;
+  int modalDepth_ = 0;
+  bool releasingCapture_ = false;
+};
+
+}  // namespace tk::win32
