@@ -1,0 +1,660 @@
+// The benchmark: the program against the floor program, side by side in one run, each on
+// its own private X server with no window manager.
+//
+//   hover_bench --program PATH --floor PATH --timer-loop PATH [--smoke]
+//
+// Start-up, memory, idle CPU, hover latency and CPU per pointer move are measured on the
+// screen and in /proc; instructions per tick and per move with callgrind; system calls
+// with strace. A second copy of the floor runs beside the first wherever time is measured:
+// how far apart two identical programs come out shows how much of a ratio is the
+// machine's noise. The table gives the ratios program / floor against the targets; the
+// last line, "BENCH {...}", is the same in JSON. A missed target does not change the
+// exit code; only a measurement that could not be made does.
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "callgrind.h"
+#include "harness.h"
+
+namespace bench {
+namespace {
+
+// Where the window is, with no window manager: the client's top-left on the screen.
+constexpr int kClientX = 193;
+constexpr int kClientY = 166;
+// Image1's rectangle in the client, right and bottom edges excluded.
+constexpr int kImageLeft = 32;
+constexpr int kImageTop = 16;
+constexpr int kImageSize = 105;
+// The disc's centre, and the probe 40 pixels left of it on the centre row.
+constexpr int kCentreX = kClientX + 83;
+constexpr int kCentreY = kClientY + 67;
+constexpr int kProbeX = kCentreX - 40;
+constexpr int kProbeY = kCentreY;
+constexpr Rgb kCentreRed{255, 0, 0};
+constexpr Rgb kProbeNormal{177, 0, 0};
+constexpr Rgb kProbeHover{234, 0, 0};
+// Off the window altogether, where the pointer waits while a program starts.
+constexpr int kParkX = 1100;
+constexpr int kParkY = 900;
+
+struct Point {
+  int x, y;
+};
+
+// The i-th of a sequence of distinct, consecutive positions inside Image1 or on the
+// window's background beside it: each one is a real move.
+Point insideImage(int i) {
+  return {kClientX + kImageLeft + (i * 7) % kImageSize,
+          kClientY + kImageTop + (i * 13) % kImageSize};
+}
+Point onBackground(int i) {
+  return {kClientX + 150 + (i * 7) % 130, kClientY + 20 + (i * 13) % 260};
+}
+
+struct Options {
+  std::string program, floor, timerLoop;
+  bool smoke = false;
+  int starts = 10;
+  int latencyMoves = 40;
+  int moves = 5000;         // per side, timed
+  int countedMoves = 1000;  // per side, under callgrind
+  int tracedMoves = 500;    // per side, under strace
+  double idleSeconds = 10;
+  double peakAfterSeconds = 5;
+  double countSeconds = 3;
+  double traceSeconds = 2;
+  double moveSpacingSeconds = 0.0002;
+};
+
+// --- statistics ----------------------------------------------------------------------
+
+double median(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
+  return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+double minOf(const std::vector<double>& v) {
+  return v.empty() ? NAN : *std::min_element(v.begin(), v.end());
+}
+double maxOf(const std::vector<double>& v) {
+  return v.empty() ? NAN : *std::max_element(v.begin(), v.end());
+}
+
+// --- the measurements ----------------------------------------------------------------
+
+using Counts = std::map<std::string, std::uint64_t>;
+
+struct Result {
+  std::vector<double> startupMs;
+  std::vector<double> hwmAtPaintKiB;  // one per start
+  double hwmAfterKiB = NAN;
+  double threads = NAN;
+  double idleNsPerSecond = NAN;     // from schedstat
+  double idleTicksPerSecond = NAN;  // utime + stime, in USER_HZ ticks
+  std::vector<double> latencyMs;
+  int latencyMisses = 0;
+  double cpuPerMoveUs = NAN;       // from schedstat, the idle cost taken out
+  double cpuPerMoveTicksUs = NAN;  // the same from utime + stime
+  bool moveStatesRight = true;
+  double instructionsPerTick = NAN;
+  double instructionsPerMoveInside = NAN;
+  double instructionsPerMoveOutside = NAN;
+  double allocationsPerTick = NAN;
+  double allocationsPerMove = NAN;
+  double writesPerTick = NAN;
+  double writesPerMove = NAN;
+  double wakeupsPerMove = NAN;
+  std::uint64_t countedTicks = 0;
+  double syscallsPerTick = NAN;
+  double syscallsPerMove = NAN;
+  Counts idleSyscalls;  // over the traced idle span
+  double tracedTicks = 0;
+};
+
+// A program to measure, with its own X server and a connection to it.
+struct Contender {
+  std::string name;
+  std::string path;
+  XServer server;
+  Screen screen{server.display()};
+  Result result;
+  Contender(std::string n, std::string p) : name(std::move(n)), path(std::move(p)) {}
+};
+
+void require(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+// One start: from the spawn until the disc's centre is red on the screen.
+void measureStart(Contender& c, bool record) {
+  c.screen.move(kParkX, kParkY);
+  c.screen.sync();
+  Process process({c.path}, c.server.display());
+  const auto painted = c.screen.awaitPixel(kCentreX, kCentreY, kCentreRed, Seconds(20));
+  require(painted.has_value(), c.name + ": the disc did not appear within 20 s");
+  const long hwm = statusKiB(process.pid(), "VmHWM");
+  if (record) {
+    c.result.startupMs.push_back(millisecondsBetween(process.started(), *painted));
+    c.result.hwmAtPaintKiB.push_back(static_cast<double>(hwm));
+  }
+  process.terminate();
+  require(c.screen.awaitPixelNot(kCentreX, kCentreY, kCentreRed, Seconds(5)).has_value(),
+          c.name + ": the window stayed on the screen after the program ended");
+}
+
+// A run of a program that the later phases share, started with the pointer off the
+// window and measured from its first paint.
+struct Session {
+  Contender& contender;
+  std::unique_ptr<Process> process;
+  Clock::time_point painted;
+
+  explicit Session(Contender& c) : contender(c) {
+    c.screen.move(kParkX, kParkY);
+    c.screen.sync();
+    process = std::make_unique<Process>(std::vector<std::string>{c.path}, c.server.display());
+    const auto seen = c.screen.awaitPixel(kCentreX, kCentreY, kCentreRed, Seconds(20));
+    require(seen.has_value(), c.name + ": the disc did not appear within 20 s");
+    painted = *seen;
+  }
+  [[nodiscard]] pid_t pid() const { return process->pid(); }
+  [[nodiscard]] Result& result() const { return contender.result; }
+};
+
+double nsPerSecond(const CpuSample& from, const CpuSample& to) {
+  return static_cast<double>(to.runNs - from.runNs) / Seconds(to.when - from.when).count();
+}
+
+Clock::duration toDuration(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(Seconds(seconds));
+}
+
+// Idle: nothing happens for idleSeconds, from a second after the last first paint, for
+// everyone at once (the bare timer loop too), so that whatever else the machine does
+// falls on all alike. The peak memory is read on the way.
+void measureIdle(std::vector<Session*> sessions, const Options& o, double* timerLoopNs) {
+  Process timerLoop({o.timerLoop}, {});
+  Clock::time_point begin = Clock::now();
+  for (const Session* s : sessions) begin = std::max(begin, s->painted + std::chrono::seconds(1));
+  sleepUntil(begin);
+  std::vector<CpuSample> before;
+  for (const Session* s : sessions) before.push_back(cpuOf(s->pid()));
+  const CpuSample loopBefore = cpuOf(timerLoop.pid());
+  const auto end = begin + toDuration(o.idleSeconds);
+
+  std::vector<Session*> byPeakTime = sessions;
+  std::sort(byPeakTime.begin(), byPeakTime.end(),
+            [](const Session* a, const Session* b) { return a->painted < b->painted; });
+  for (Session* s : byPeakTime) {
+    sleepUntil(s->painted + toDuration(o.peakAfterSeconds));
+    s->result().hwmAfterKiB = static_cast<double>(statusKiB(s->pid(), "VmHWM"));
+  }
+  sleepUntil(end);
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    const CpuSample after = cpuOf(sessions[i]->pid());
+    Result& r = sessions[i]->result();
+    r.idleNsPerSecond = nsPerSecond(before[i], after);
+    r.idleTicksPerSecond = static_cast<double>(after.clockTicks - before[i].clockTicks) /
+                           Seconds(after.when - before[i].when).count();
+    r.threads = static_cast<double>(threadCount(sessions[i]->pid()));
+  }
+  *timerLoopNs = nsPerSecond(loopBefore, cpuOf(timerLoop.pid()));
+}
+
+// Hover latency: on and off the disc at random moments, the same moments for everyone.
+void measureLatency(Session& s, const Options& o) {
+  Contender& c = s.contender;
+  std::mt19937 random(20240601);
+  std::uniform_int_distribution<int> pause(0, 100);
+  std::uniform_int_distribution<int> index(0, 10000);
+  for (int i = 0; i < o.latencyMoves; ++i) {
+    sleepFor(Seconds(pause(random) / 1000.0));
+    const bool on = i % 2 == 0;
+    const Point p = on ? insideImage(index(random)) : onBackground(index(random));
+    const auto moved = Clock::now();
+    c.screen.move(p.x, p.y);
+    const auto seen =
+        c.screen.awaitPixel(kProbeX, kProbeY, on ? kProbeHover : kProbeNormal, Seconds(2));
+    if (seen) {
+      c.result.latencyMs.push_back(millisecondsBetween(moved, *seen));
+    } else {
+      ++c.result.latencyMisses;
+    }
+  }
+}
+
+// Moves at a steady pace, each flushed on its own as a pointer would send them; returns
+// once the server has handled them all.
+void sendMoves(Screen& screen, int count, Point (*where)(int), Seconds spacing) {
+  auto next = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    const Point p = where(i);
+    screen.move(p.x, p.y);
+    next += std::chrono::duration_cast<Clock::duration>(spacing);
+    sleepUntil(next);
+  }
+  screen.sync();
+}
+
+// Waits until the process has worked off what it was sent: over 100 ms its CPU time grows
+// no faster than when idle. Returns the sample taken where it went quiet.
+CpuSample settle(pid_t pid, double idleNsPerSecond) {
+  CpuSample last = cpuOf(pid);
+  for (int i = 0; i < 30; ++i) {
+    sleepFor(Seconds(0.1));
+    const CpuSample now = cpuOf(pid);
+    const double allowed = 3 * idleNsPerSecond * 0.1 + 100e3;
+    if (static_cast<double>(now.runNs - last.runNs) <= allowed) return last;
+    last = now;
+  }
+  return last;
+}
+
+// CPU per move: moves inside Image1, then on the background, each side checked by the
+// picture it leaves up. The idle cost over the same span is taken out.
+void measureMoves(Session& s, const Options& o) {
+  Contender& c = s.contender;
+  Result& r = c.result;
+  c.screen.move(kParkX, kParkY);
+  c.screen.sync();
+  sleepFor(Seconds(0.2));
+  const Seconds spacing(o.moveSpacingSeconds);
+  const CpuSample before = settle(s.pid(), r.idleNsPerSecond);
+  sendMoves(c.screen, o.moves, insideImage, spacing);
+  settle(s.pid(), r.idleNsPerSecond);
+  const bool hoverUp =
+      c.screen.awaitPixel(kProbeX, kProbeY, kProbeHover, Seconds(1)).has_value();
+  sendMoves(c.screen, o.moves, onBackground, spacing);
+  const CpuSample after = settle(s.pid(), r.idleNsPerSecond);
+  const bool normalUp =
+      c.screen.awaitPixel(kProbeX, kProbeY, kProbeNormal, Seconds(1)).has_value();
+  r.moveStatesRight = hoverUp && normalUp;
+  const double span = Seconds(after.when - before.when).count();
+  const double moves = 2.0 * o.moves;
+  r.cpuPerMoveUs =
+      (static_cast<double>(after.runNs - before.runNs) - r.idleNsPerSecond * span) / 1e3 / moves;
+  const double tickNs = 1e9 / static_cast<double>(clockTicksPerSecond());
+  r.cpuPerMoveTicksUs = (static_cast<double>(after.clockTicks - before.clockTicks) -
+                         r.idleTicksPerSecond * span) *
+                        tickNs / 1e3 / moves;
+}
+
+std::uint64_t total(const Counts& counts) {
+  std::uint64_t sum = 0;
+  for (const auto& [name, n] : counts) sum += n;
+  return sum;
+}
+std::uint64_t waitsIn(const Counts& counts) {
+  std::uint64_t sum = 0;
+  for (const char* name : {"poll", "ppoll", "epoll_wait", "epoll_pwait", "select", "pselect6",
+                           "restart_syscall"}) {
+    if (const auto it = counts.find(name); it != counts.end()) sum += it->second;
+  }
+  return sum;
+}
+
+// System calls per tick and per move, counted by strace: an idle span, then moves inside
+// Image1 while the hover picture is up. strace slows the process, not what it calls.
+void measureSyscalls(Session& s, const Options& o, const std::string& dir) {
+  Contender& c = s.contender;
+  Result& r = c.result;
+  c.screen.move(kParkX, kParkY);
+  c.screen.sync();
+  sleepFor(Seconds(0.2));
+  {
+    SyscallCounter counter(s.pid(), dir + "/idle.strace");
+    sleepFor(Seconds(o.traceSeconds));
+    r.idleSyscalls = counter.stop();
+  }
+  // With nothing else happening the loop waits once a tick (a wait that strace broke
+  // into resumes as restart_syscall).
+  r.tracedTicks = static_cast<double>(waitsIn(r.idleSyscalls));
+  require(r.tracedTicks > 0, c.name + ": no wait in the event loop was seen");
+  r.syscallsPerTick = static_cast<double>(total(r.idleSyscalls)) / r.tracedTicks;
+
+  const Point first = insideImage(0);
+  c.screen.move(first.x, first.y);
+  require(c.screen.awaitPixel(kProbeX, kProbeY, kProbeHover, Seconds(5)).has_value(),
+          c.name + ": the picture did not switch under strace");
+  SyscallCounter counter(s.pid(), dir + "/moves.strace");
+  const auto began = Clock::now();
+  sendMoves(c.screen, 2 * o.tracedMoves, insideImage, Seconds(0.001));
+  sleepFor(Seconds(0.3));
+  const double elapsed = Seconds(Clock::now() - began).count();
+  const Counts moving = counter.stop();
+  // Ticks go on meanwhile, at their idle cost.
+  const double ticks = elapsed / 0.05;
+  r.syscallsPerMove =
+      (static_cast<double>(total(moving)) - ticks * r.syscallsPerTick) / (2.0 * o.tracedMoves);
+}
+
+// Instructions in the steady state, which callgrind counts the same from run to run.
+void measureInstructions(const Contender& c, const std::string& dir, const Options& o,
+                         Result& r) {
+  Screen screen(c.server.display());
+  screen.move(kParkX, kParkY);
+  screen.sync();
+  CallgrindRun run(c.path, c.server.display(), dir);
+  require(screen.awaitPixel(kCentreX, kCentreY, kCentreRed, Seconds(180)).has_value(),
+          c.name + ": the disc did not appear under callgrind within 180 s");
+  sleepFor(Seconds(1));
+
+  run.zero();
+  sleepFor(Seconds(o.countSeconds));
+  const Profile idle = run.dump();
+  // With nothing else happening the loop waits once a tick.
+  require(idle.waits() > 0, c.name + ": no wait in the event loop was counted");
+  r.countedTicks = idle.waits();
+  const double ticks = static_cast<double>(idle.waits());
+  r.instructionsPerTick = static_cast<double>(idle.instructions) / ticks;
+  r.allocationsPerTick = static_cast<double>(idle.allocations()) / ticks;
+  r.writesPerTick = static_cast<double>(idle.socketWrites()) / ticks;
+
+  // Moves that change nothing: inside while the hover picture is up, outside while the
+  // normal one is. The ticks meanwhile are taken out at their idle cost; whatever else
+  // the loop does for an event is the move's.
+  struct MoveCost {
+    double instructions, allocations, writes, wakeups;
+  };
+  const auto movesCost = [&](Point (*where)(int), Rgb shown) {
+    const Point first = where(o.countedMoves);
+    screen.move(first.x, first.y);
+    require(screen.awaitPixel(kProbeX, kProbeY, shown, Seconds(20)).has_value(),
+            c.name + ": the picture did not switch under callgrind");
+    sleepFor(Seconds(0.3));
+    run.zero();
+    const auto began = Clock::now();
+    sendMoves(screen, o.countedMoves, where, Seconds(0.001));
+    sleepFor(Seconds(0.5));
+    // The ticks in the span, from its length: off by one at most, a few instructions a move.
+    const double spanTicks = Seconds(Clock::now() - began).count() / 0.05;
+    const Profile p = run.dump();
+    const double moves = o.countedMoves;
+    return MoveCost{
+        (static_cast<double>(p.instructions) - spanTicks * r.instructionsPerTick) / moves,
+        (static_cast<double>(p.allocations()) - spanTicks * r.allocationsPerTick) / moves,
+        (static_cast<double>(p.socketWrites()) - spanTicks * r.writesPerTick) / moves,
+        (static_cast<double>(p.waits()) - spanTicks) / moves};
+  };
+  const MoveCost in = movesCost(insideImage, kProbeHover);
+  const MoveCost out = movesCost(onBackground, kProbeNormal);
+  r.instructionsPerMoveInside = in.instructions;
+  r.instructionsPerMoveOutside = out.instructions;
+  r.allocationsPerMove = (in.allocations + out.allocations) / 2;
+  r.writesPerMove = (in.writes + out.writes) / 2;
+  r.wakeupsPerMove = (in.wakeups + out.wakeups) / 2;
+  run.stop();
+}
+
+double timerLoopInstructions(const std::string& path, const std::string& dir,
+                             const Options& o) {
+  CallgrindRun run(path, {}, dir);
+  sleepFor(Seconds(2));
+  run.zero();
+  sleepFor(Seconds(o.countSeconds));
+  const Profile idle = run.dump();
+  run.stop();
+  return idle.waits()
+             ? static_cast<double>(idle.instructions) / static_cast<double>(idle.waits())
+             : NAN;
+}
+
+// --- the report ----------------------------------------------------------------------
+
+std::string number(double v, int decimals) {
+  if (std::isnan(v)) return "-";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  return buffer;
+}
+std::string jsonNumber(double v) { return std::isnan(v) ? "null" : number(v, 4); }
+double ratio(double a, double b) { return b > 0 ? a / b : NAN; }
+
+struct Row {
+  std::string label;
+  double program, floor, twin;  // twin: NAN where the second floor is not measured
+  int decimals;
+  double limit;                 // the most program / floor may be; NAN: no target
+  std::string key;
+};
+
+std::string syscallSummary(const Result& r) {
+  std::ostringstream out;
+  for (const auto& [name, n] : r.idleSyscalls) {
+    out << " " << name << " " << number(static_cast<double>(n) / r.tracedTicks, 2);
+  }
+  return out.str();
+}
+
+int run(const Options& o) {
+  const auto began = Clock::now();
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("hover-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(work);
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() { std::filesystem::remove_all(dir); }
+  } cleanup{work};
+
+  Contender program("program", o.program);
+  Contender floor("floor", o.floor);
+  Contender twin("floor copy", o.floor);
+  std::vector<Contender*> everyone{&program, &floor, &twin};
+  std::cerr << "X servers: program " << program.server.display() << ", floor "
+            << floor.server.display() << ", floor copy " << twin.server.display() << "\n";
+
+  std::cerr << "start-up: " << o.starts << " starts each, after one to warm up\n";
+  for (Contender* c : everyone) measureStart(*c, false);
+  for (int i = 0; i < o.starts; ++i) {
+    // Whoever goes first changes each round, so drift on the machine favours no one.
+    for (std::size_t k = 0; k < everyone.size(); ++k) {
+      measureStart(*everyone[(k + static_cast<std::size_t>(i)) % everyone.size()], true);
+    }
+  }
+
+  std::cerr << "memory and idle CPU, " << o.idleSeconds << " s\n";
+  double timerLoopNs = NAN;
+  {
+    Session programRun(program), floorRun(floor), twinRun(twin);
+    measureIdle({&programRun, &floorRun, &twinRun}, o, &timerLoopNs);
+    std::cerr << "hover latency\n";
+    for (Session* s : {&programRun, &floorRun, &twinRun}) measureLatency(*s, o);
+    std::cerr << "CPU per move\n";
+    for (Session* s : {&programRun, &floorRun, &twinRun}) measureMoves(*s, o);
+    std::cerr << "system calls (strace)\n";
+    for (Session* s : {&programRun, &floorRun}) {
+      const std::filesystem::path dir = work / ("strace-" + std::to_string(s->pid()));
+      std::filesystem::create_directories(dir);
+      measureSyscalls(*s, o, dir);
+    }
+  }
+
+  std::cerr << "instructions (callgrind)\n";
+  // Counts do not depend on timing, so the three run side by side.
+  for (const char* dir : {"program", "floor", "timer"}) std::filesystem::create_directories(work / dir);
+  auto programCount = std::async(std::launch::async, [&] {
+    measureInstructions(program, work / "program", o, program.result);
+  });
+  auto floorCount = std::async(std::launch::async, [&] {
+    measureInstructions(floor, work / "floor", o, floor.result);
+  });
+  auto timerCount = std::async(std::launch::async, [&] {
+    return timerLoopInstructions(o.timerLoop, work / "timer", o);
+  });
+  programCount.get();
+  floorCount.get();
+  const double timerLoopIr = timerCount.get();
+
+  const Result& p = program.result;
+  const Result& f = floor.result;
+  const Result& t = twin.result;
+  const std::vector<Row> rows = {
+      {"start-up min (ms)", minOf(p.startupMs), minOf(f.startupMs), minOf(t.startupMs), 2, NAN, "startup_min_ms"},
+      {"start-up median (ms)", median(p.startupMs), median(f.startupMs), median(t.startupMs), 2, 1.3, "startup_median_ms"},
+      {"start-up max (ms)", maxOf(p.startupMs), maxOf(f.startupMs), maxOf(t.startupMs), 2, NAN, "startup_max_ms"},
+      {"VmHWM at first paint (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(t.hwmAtPaintKiB), 0, 1.5, "hwm_paint_kib"},
+      {"VmHWM after 5 s (KiB)", p.hwmAfterKiB, f.hwmAfterKiB, t.hwmAfterKiB, 0, 1.5, "hwm_5s_kib"},
+      {"idle CPU (us/s, schedstat)", p.idleNsPerSecond / 1e3, f.idleNsPerSecond / 1e3, t.idleNsPerSecond / 1e3, 1, 1.1, "idle_us_per_s"},
+      {"idle utime+stime (ticks/s)", p.idleTicksPerSecond, f.idleTicksPerSecond, t.idleTicksPerSecond, 2, NAN, "idle_ticks_per_s"},
+      {"hover latency median (ms)", median(p.latencyMs), median(f.latencyMs), median(t.latencyMs), 2, 1.1, "latency_median_ms"},
+      {"hover latency p95 (ms)", percentile(p.latencyMs, 0.95), percentile(f.latencyMs, 0.95), percentile(t.latencyMs, 0.95), 2, NAN, "latency_p95_ms"},
+      {"hover latency max (ms)", maxOf(p.latencyMs), maxOf(f.latencyMs), maxOf(t.latencyMs), 2, 1.1, "latency_max_ms"},
+      {"CPU per move (us, schedstat)", p.cpuPerMoveUs, f.cpuPerMoveUs, t.cpuPerMoveUs, 2, 1.2, "cpu_per_move_us"},
+      {"CPU per move (us, utime+stime)", p.cpuPerMoveTicksUs, f.cpuPerMoveTicksUs, t.cpuPerMoveTicksUs, 2, NAN, "cpu_per_move_ticks_us"},
+      {"instructions per tick", p.instructionsPerTick, f.instructionsPerTick, NAN, 0, NAN, "ir_per_tick"},
+      {"instructions per move inside", p.instructionsPerMoveInside, f.instructionsPerMoveInside, NAN, 0, NAN, "ir_per_move_inside"},
+      {"instructions per move outside", p.instructionsPerMoveOutside, f.instructionsPerMoveOutside, NAN, 0, NAN, "ir_per_move_outside"},
+      {"allocations per tick", p.allocationsPerTick, f.allocationsPerTick, NAN, 2, NAN, "allocs_per_tick"},
+      {"allocations per move", p.allocationsPerMove, f.allocationsPerMove, NAN, 2, NAN, "allocs_per_move"},
+      {"socket writes per tick", p.writesPerTick, f.writesPerTick, NAN, 2, NAN, "writes_per_tick"},
+      {"socket writes per move", p.writesPerMove, f.writesPerMove, NAN, 2, NAN, "writes_per_move"},
+      {"loop wake-ups per move", p.wakeupsPerMove, f.wakeupsPerMove, NAN, 2, NAN, "wakeups_per_move"},
+      {"system calls per tick", p.syscallsPerTick, f.syscallsPerTick, NAN, 2, NAN, "syscalls_per_tick"},
+      {"system calls per move", p.syscallsPerMove, f.syscallsPerMove, NAN, 2, NAN, "syscalls_per_move"},
+      {"threads", p.threads, f.threads, t.threads, 0, NAN, "threads"},
+  };
+
+  std::ostringstream table;
+  char line[256];
+  const char* format = "%-32s %11s %11s %7s %7s %-6s %9s\n";
+  std::snprintf(line, sizeof line, format, "", "program", "floor", "ratio", "target", "", "noise");
+  table << line;
+  bool allMet = true;
+  std::ostringstream jp, jf, jr, jn;
+  for (const Row& row : rows) {
+    const double r = ratio(row.program, row.floor);
+    std::string verdict;
+    if (!std::isnan(row.limit)) {
+      const bool met = !std::isnan(r) && r <= row.limit;
+      allMet = allMet && met;
+      verdict = met ? "met" : "MISSED";
+    }
+    const double noise = ratio(row.twin, row.floor);
+    std::snprintf(line, sizeof line, format, row.label.c_str(),
+                  number(row.program, row.decimals).c_str(),
+                  number(row.floor, row.decimals).c_str(), number(r, 2).c_str(),
+                  std::isnan(row.limit) ? "" : ("<=" + number(row.limit, 1)).c_str(),
+                  verdict.c_str(), number(noise, 2).c_str());
+    table << line;
+    const std::string sep = jp.tellp() > 0 ? "," : "";
+    const std::string key = "\"" + row.key + "\":";
+    jp << sep << key << jsonNumber(row.program);
+    jf << sep << key << jsonNumber(row.floor);
+    jr << sep << key << jsonNumber(r);
+    if (!std::isnan(noise)) jn << (jn.tellp() > 0 ? "," : "") << key << jsonNumber(noise);
+  }
+  std::snprintf(line, sizeof line, "%-32s %11s %11s\n", "bare 50 ms timer loop (us/s)", "",
+                number(timerLoopNs / 1e3, 1).c_str());
+  table << line;
+  std::snprintf(line, sizeof line, "%-32s %11s %11s\n", "bare timer loop instr. per tick", "",
+                number(timerLoopIr, 0).c_str());
+  table << line;
+
+  utsname machine{};
+  uname(&machine);
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  const double seconds = Seconds(Clock::now() - began).count();
+  const bool sameBinary = std::filesystem::equivalent(o.program, o.floor);
+  std::cout << table.str();
+  std::cout << "noise: a second copy of the floor / the floor, measured alongside\n";
+  std::cout << "system calls per idle tick: program" << syscallSummary(p) << "; floor"
+            << syscallSummary(f) << "\n";
+  std::cout << "samples: starts " << p.startupMs.size() << " each; latency " << p.latencyMs.size()
+            << " / " << f.latencyMs.size() << " / " << t.latencyMs.size() << " (missed "
+            << p.latencyMisses << " / " << f.latencyMisses << " / " << t.latencyMisses
+            << "); moves " << o.moves << " in + " << o.moves << " out; counted ticks "
+            << p.countedTicks << " / " << f.countedTicks << "\n";
+  if (!p.moveStatesRight || !f.moveStatesRight || !t.moveStatesRight) {
+    std::cout << "warning: a series of moves did not leave the picture it should\n";
+  }
+  if (sameBinary) std::cout << "note: the program column ran the floor program\n";
+  std::cout << "machine: " << cores << " cores, " << machine.machine << ", Linux "
+            << machine.release << "; the run took " << number(seconds, 0) << " s"
+            << (o.smoke ? " (smoke run: reduced counts)" : "") << "\n";
+  std::cout << "BENCH {\"smoke\":" << (o.smoke ? "true" : "false")
+            << ",\"same_binary\":" << (sameBinary ? "true" : "false") << ",\"nproc\":" << cores
+            << ",\"seconds\":" << number(seconds, 1)
+            << ",\"all_targets_met\":" << (allMet ? "true" : "false") << ",\"program\":{"
+            << jp.str() << "},\"floor\":{" << jf.str() << "},\"ratio\":{" << jr.str()
+            << "},\"noise\":{" << jn.str() << "},\"timer_loop_us_per_s\":"
+            << jsonNumber(timerLoopNs / 1e3)
+            << ",\"timer_loop_ir_per_tick\":" << jsonNumber(timerLoopIr)
+            << ",\"latency_misses\":[" << p.latencyMisses << "," << f.latencyMisses << ","
+            << t.latencyMisses << "],\"move_states_ok\":"
+            << (p.moveStatesRight && f.moveStatesRight && t.moveStatesRight ? "true" : "false")
+            << "}\n";
+  return 0;
+}
+
+int usage() {
+  std::cerr << "usage: hover_bench --program PATH --floor PATH --timer-loop PATH [--smoke]\n";
+  return 2;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  bench::Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--program" && hasValue) {
+      o.program = argv[++i];
+    } else if (arg == "--floor" && hasValue) {
+      o.floor = argv[++i];
+    } else if (arg == "--timer-loop" && hasValue) {
+      o.timerLoop = argv[++i];
+    } else if (arg == "--smoke") {
+      o.smoke = true;
+    } else {
+      return bench::usage();
+    }
+  }
+  if (o.program.empty() || o.floor.empty() || o.timerLoop.empty()) return bench::usage();
+  for (const std::string& path : {o.program, o.floor, o.timerLoop}) {
+    if (!bench::isExecutable(path)) {
+      std::cerr << "hover_bench: not an executable: " << path << "\n";
+      return 2;
+    }
+  }
+  if (o.smoke) {
+    o.starts = 2;
+    o.latencyMoves = 4;
+    o.moves = 200;
+    o.countedMoves = 50;
+    o.tracedMoves = 50;
+    o.idleSeconds = 1;
+    o.peakAfterSeconds = 1;
+    o.countSeconds = 0.5;
+    o.traceSeconds = 0.5;
+  }
+  try {
+    return bench::run(o);
+  } catch (const std::exception& e) {
+    std::cerr << "hover_bench: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,126 @@
+// The benchmark's plumbing: child processes, private X servers, reading the screen and
+// moving the pointer through XTest, and what /proc says about a process.
+//
+// Xlib stays in harness.cpp; its macros (None, Bool, Status) would leak into the
+// measurements otherwise.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+inline double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+void sleepFor(Seconds duration);
+void sleepUntil(Clock::time_point when);
+
+// A child process, terminated (SIGTERM, then SIGKILL) and reaped by the destructor.
+class Process {
+ public:
+  // argv[0] is the file to run; display, if not empty, becomes DISPLAY. Output goes to
+  // logPath, or nowhere if it is empty. passFd stays open in the child under its number.
+  Process(const std::vector<std::string>& argv, const std::string& display,
+          const std::string& logPath = {}, int passFd = -1);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // When the process was started, taken just before the spawn.
+  [[nodiscard]] Clock::time_point started() const { return started_; }
+  [[nodiscard]] bool running();
+  // SIGTERM, up to `grace` to end, then SIGKILL. Returns the wait status.
+  int terminate(Seconds grace = Seconds(5));
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+  Clock::time_point started_;
+};
+
+// A private virtual X server with no window manager: 1280x1024 at 24 bits and 96 dpi,
+// the density the window is designed for, so nothing is scaled.
+class XServer {
+ public:
+  XServer();
+  [[nodiscard]] const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<Process> process_;
+  std::string display_;
+};
+
+struct Rgb {
+  unsigned r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// A connection to an X server that reads screen pixels and injects pointer moves.
+class Screen {
+ public:
+  explicit Screen(const std::string& display);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // One pixel of the root window, as it is on the screen now (one round trip).
+  Rgb pixel(int x, int y);
+  // Polls the pixel until it equals `wanted` or `timeout` passes; the time of the reply
+  // that showed it, or nothing.
+  std::optional<Clock::time_point> awaitPixel(int x, int y, Rgb wanted, Seconds timeout);
+  std::optional<Clock::time_point> awaitPixelNot(int x, int y, Rgb unwanted, Seconds timeout);
+  // An absolute XTest pointer move, sent at once.
+  void move(int x, int y);
+  // Moves without flushing; flush() or sync() sends them.
+  void queueMove(int x, int y);
+  void flush();
+  // Waits until the server has handled every request sent so far.
+  void sync();
+
+ private:
+  _XDisplay* display_ = nullptr;
+};
+
+// What the kernel counts for a process, summed over its threads.
+struct CpuSample {
+  long clockTicks = 0;         // utime + stime from /proc/PID/stat, in USER_HZ ticks
+  std::uint64_t runNs = 0;     // time on a CPU from /proc/PID/task/*/schedstat, in ns
+  Clock::time_point when;
+};
+CpuSample cpuOf(pid_t pid);
+long clockTicksPerSecond();
+// A field of /proc/PID/status in kB (VmHWM, VmRSS), or -1.
+long statusKiB(pid_t pid, const std::string& field);
+long threadCount(pid_t pid);
+
+// System calls counted by strace attached to a running process, by name, from the
+// moment start() returns until stop().
+class SyscallCounter {
+ public:
+  SyscallCounter(pid_t pid, const std::string& outFile);
+  std::map<std::string, std::uint64_t> stop();
+
+ private:
+  std::string outFile_;
+  std::unique_ptr<Process> strace_;
+};
+
+// Whether an executable file is at the path.
+bool isExecutable(const std::string& path);
+
+}  // namespace bench
