@@ -1,0 +1,407 @@
+// The Win32 backend against the real system (wine, on its virtual desktop): windows and
+// their owner, the messages turned into events, the capture, the timers' place in the loop,
+// the modal box and the pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "toolkit/win32/mapping.h"
+#include "toolkit/win32/win32_backend.h"
+
+namespace {
+
+using tk::Event;
+using tk::win32::Win32Backend;
+using Kind = tk::Event::Kind;
+
+constexpr tk::Rect kOuter = tk::Rect::fromSize(193, 166, 285, 289);
+
+tk::PixelImage filled(int w, int h, tk::Rgb c) {
+  return tk::PixelImage{w, h, std::vector<tk::Rgb>(static_cast<std::size_t>(w * h), c)};
+}
+
+class Win32BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = backend.createApplicationWindow("hover", &icon);
+    tk::WindowSpec spec;
+    spec.caption = "Form1";
+    spec.outer = kOuter;
+    spec.owner = app;
+    spec.icon = &icon;
+    form = backend.createWindow(spec);
+    hwnd = backend.handleOf(form);
+    ASSERT_NE(hwnd, nullptr);
+  }
+
+  // Every event that is there now, without waiting.
+  std::vector<Event> drain() {
+    std::vector<Event> events;
+    Event e;
+    while (backend.nextEvent(e, false)) events.push_back(e);
+    return events;
+  }
+
+  // The window's own events only, without the expose and size chatter of showing it.
+  std::vector<Event> inputEvents() {
+    std::vector<Event> out;
+    for (const Event& e : drain()) {
+      if (e.kind != Kind::Expose && e.kind != Kind::Resized && e.kind != Kind::StateChanged)
+        out.push_back(e);
+    }
+    return out;
+  }
+
+  Win32Backend backend;
+  tk::PixelImage icon = filled(32, 32, tk::makeRgb(255, 0, 0));
+  tk::WindowId app = 0;
+  tk::WindowId form = 0;
+  HWND hwnd = nullptr;
+};
+
+TEST_F(Win32BackendTest, FormIsOwnedByTheApplicationWindowAtItsOuterRectangle) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(tk::Rect(r.left, r.top, r.right, r.bottom), kOuter);
+  EXPECT_EQ(GetWindow(hwnd, GW_OWNER), backend.handleOf(app));
+  const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+  EXPECT_EQ(GetClassLongW(hwnd, GCL_STYLE) & CS_DBLCLKS, static_cast<DWORD>(CS_DBLCLKS));
+  RECT c{};
+  GetClientRect(hwnd, &c);
+  EXPECT_EQ(backend.clientSize(form), (tk::Size{c.right, c.bottom}));
+  EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "created hidden";
+  EXPECT_FALSE(IsWindowVisible(backend.handleOf(app)));
+  backend.showWindow(form, tk::ShowState::Normal);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(IsIconic(hwnd));
+  EXPECT_FALSE(IsZoomed(hwnd));
+  EXPECT_TRUE(IsWindowVisible(backend.handleOf(app))) << "no task-bar button";
+}
+
+TEST_F(Win32BackendTest, ApplicationWindowCarriesTitleAndIconWithoutSizeOrMoveCommands) {
+  HWND a = backend.handleOf(app);
+  wchar_t title[32] = {};
+  GetWindowTextW(a, title, 32);
+  EXPECT_STREQ(title, L"hover");
+  RECT r{};
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r.right - r.left, 0);
+  EXPECT_EQ(r.bottom - r.top, 0);
+  EXPECT_EQ(GetWindow(a, GW_OWNER), nullptr);
+  EXPECT_EQ(GetWindowLongW(a, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0) << "tool windows get no button";
+  EXPECT_NE(SendMessageW(a, WM_GETICON, ICON_BIG, 0), 0);
+  HMENU menu = GetSystemMenu(a, FALSE);
+  ASSERT_NE(menu, nullptr);
+  for (UINT gone : {SC_MAXIMIZE, SC_SIZE, SC_MOVE})
+    EXPECT_EQ(GetMenuState(menu, gone, MF_BYCOMMAND), static_cast<UINT>(-1)) << gone;
+  for (UINT kept : {SC_MINIMIZE, SC_CLOSE})
+    EXPECT_NE(GetMenuState(menu, kept, MF_BYCOMMAND), static_cast<UINT>(-1)) << kept;
+}
+
+TEST_F(Win32BackendTest, TextReachesTheSystemAsUtf16) {
+  tk::WindowSpec spec;
+  spec.caption = "Fen\xC3\xAAtre \xE2\x82\xAC";  // "Fenêtre €"
+  spec.outer = kOuter;
+  HWND other = backend.handleOf(backend.createWindow(spec));
+  wchar_t text[32] = {};
+  GetWindowTextW(other, text, 32);
+  EXPECT_STREQ(text, L"Fen\u00eatre \u20ac");
+}
+
+TEST(Mapping, StartUpShowStates) {
+  struct Case {
+    DWORD flags;
+    WORD show;
+    tk::ShowState expected;
+  };
+  const Case cases[] = {
+      {0, SW_SHOWMAXIMIZED, tk::ShowState::Normal},  // no STARTF_USESHOWWINDOW: no request
+      {STARTF_USESHOWWINDOW, SW_SHOWNORMAL, tk::ShowState::Normal},
+      {STARTF_USESHOWWINDOW, SW_SHOWMAXIMIZED, tk::ShowState::Maximized},
+      {STARTF_USESHOWWINDOW, SW_SHOWMINNOACTIVE, tk::ShowState::Minimized},
+      {STARTF_USESHOWWINDOW, SW_SHOWMINIMIZED, tk::ShowState::Normal},
+      {STARTF_USESHOWWINDOW, SW_MINIMIZE, tk::ShowState::Normal},
+      {STARTF_USESHOWWINDOW, SW_SHOWNOACTIVATE, tk::ShowState::Normal},
+      {STARTF_USESHOWWINDOW, SW_HIDE, tk::ShowState::Normal},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tk::win32::showStateFromStartup(c.flags, c.show), c.expected)
+        << "flags " << c.flags << " show " << c.show;
+  }
+}
+
+TEST(Mapping, ErrorBoxStyles) {
+  EXPECT_EQ(tk::win32::messageBoxStyle(true),
+            static_cast<UINT>(MB_OK | MB_ICONERROR | MB_APPLMODAL));
+  EXPECT_EQ(tk::win32::messageBoxStyle(false),
+            static_cast<UINT>(MB_OK | MB_ICONERROR | MB_TASKMODAL));
+}
+
+TEST_F(Win32BackendTest, MouseMessagesBecomePointerEvents) {
+  struct Case {
+    UINT message;
+    WPARAM keys;
+    int x, y;
+    Kind kind;
+    tk::MouseButton button;
+    tk::ShiftState shift;
+  };
+  const Case cases[] = {
+      {WM_MOUSEMOVE, 0, 1, 1, Kind::PointerMove, tk::MouseButton::None, 0},
+      {WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, -100, -50, Kind::PointerMove, tk::MouseButton::None,
+       tk::ssLeft | tk::ssShift},
+      {WM_LBUTTONDOWN, MK_LBUTTON, 83, 67, Kind::ButtonDown, tk::MouseButton::Left, tk::ssLeft},
+      {WM_LBUTTONUP, 0, 600, 10, Kind::ButtonUp, tk::MouseButton::Left, 0},
+      {WM_LBUTTONDBLCLK, MK_LBUTTON, 83, 67, Kind::ButtonDown, tk::MouseButton::Left,
+       tk::ssLeft | tk::ssDouble},
+      {WM_LBUTTONUP, 0, 83, 67, Kind::ButtonUp, tk::MouseButton::Left, 0},
+      {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 5, 6, Kind::ButtonDown, tk::MouseButton::Right,
+       tk::ssRight | tk::ssCtrl},
+      {WM_RBUTTONUP, 0, 5, 6, Kind::ButtonUp, tk::MouseButton::Right, 0},
+      {WM_MBUTTONDOWN, MK_MBUTTON, 7, 8, Kind::ButtonDown, tk::MouseButton::Middle, tk::ssMiddle},
+      {WM_MBUTTONUP, 0, 7, 8, Kind::ButtonUp, tk::MouseButton::Middle, 0},
+  };
+  for (const Case& c : cases) {
+    PostMessageW(hwnd, c.message, c.keys,
+                 MAKELPARAM(static_cast<WORD>(static_cast<short>(c.x)),
+                            static_cast<WORD>(static_cast<short>(c.y))));
+    const auto events = inputEvents();
+    ASSERT_EQ(events.size(), 1U) << "message " << c.message;
+    const Event& e = events.front();
+    EXPECT_EQ(e.kind, c.kind) << "message " << c.message;
+    EXPECT_EQ(e.window, form);
+    EXPECT_EQ(e.button, c.button) << "message " << c.message;
+    EXPECT_EQ(e.shift, c.shift) << "message " << c.message;
+    EXPECT_EQ(e.pos, (tk::Point{c.x, c.y})) << "message " << c.message;
+  }
+}
+
+TEST_F(Win32BackendTest, LeftButtonHoldsTheSystemCaptureUntilReleased) {
+  backend.showWindow(form, tk::ShowState::Normal);
+  drain();
+  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  drain();
+  EXPECT_EQ(GetCapture(), hwnd);
+  PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  auto events = inputEvents();
+  EXPECT_EQ(GetCapture(), nullptr);
+  ASSERT_EQ(events.size(), 1U) << "our own release is no lost grab";
+  EXPECT_EQ(events[0].kind, Kind::ButtonUp);
+
+  PostMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+  drain();
+  EXPECT_EQ(GetCapture(), nullptr) << "the right button does not capture";
+
+  // Someone else takes the capture while the left button is down.
+  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  drain();
+  SetCapture(backend.handleOf(app));
+  events = inputEvents();
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(events[0].kind, Kind::PointerGrabLost);
+  ReleaseCapture();
+}
+
+TEST_F(Win32BackendTest, CloseIsOnlyARequestFromEitherWindow) {
+  for (HWND target : {hwnd, backend.handleOf(app)}) {
+    PostMessageW(target, WM_CLOSE, 0, 0);
+    const auto events = inputEvents();
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0].kind, Kind::CloseRequest);
+    EXPECT_EQ(events[0].window, form) << "the task-bar button stands for the form";
+    EXPECT_TRUE(IsWindow(target)) << "the layer destroys the window, not the backend";
+  }
+}
+
+TEST_F(Win32BackendTest, QuitMessageEndsTheLoopWithItsCode) {
+  PostQuitMessage(0);
+  Event e;
+  ASSERT_TRUE(backend.nextEvent(e, false));
+  EXPECT_EQ(e.kind, Kind::Quit);
+  EXPECT_EQ(e.code, 0);
+}
+
+TEST_F(Win32BackendTest, ResizeAndStateReachTheLayerButMinimisingKeepsTheSize) {
+  backend.showWindow(form, tk::ShowState::Normal);
+  drain();
+  const tk::Size normal = backend.clientSize(form);
+  ShowWindow(hwnd, SW_MAXIMIZE);
+  auto events = drain();
+  auto has = [&](Kind k) {
+    return std::any_of(events.begin(), events.end(), [k](const Event& e) { return e.kind == k; });
+  };
+  EXPECT_TRUE(has(Kind::Resized));
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const Event& e) {
+    return e.kind == Kind::StateChanged && e.show == tk::ShowState::Maximized;
+  }));
+  ShowWindow(hwnd, SW_RESTORE);
+  drain();
+  EXPECT_EQ(backend.clientSize(form), normal);
+  ShowWindow(hwnd, SW_MINIMIZE);
+  events = drain();
+  EXPECT_FALSE(has(Kind::Resized)) << "an icon's empty client area is no new size";
+  EXPECT_EQ(backend.clientSize(form), normal);
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const Event& e) {
+    return e.kind == Kind::StateChanged && e.show == tk::ShowState::Minimized;
+  }));
+}
+
+TEST_F(Win32BackendTest, TicksWaitForWindowEventsAndArriveOnce) {
+  const tk::TimerId timer = backend.createTimer(10);
+  ASSERT_NE(timer, 0U);
+  // Several intervals pass unserved; then a window event comes in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+  Event e;
+  ASSERT_TRUE(backend.nextEvent(e, false));
+  EXPECT_EQ(e.kind, Kind::PointerMove) << "the tick went first";
+  ASSERT_TRUE(backend.nextEvent(e, false));
+  EXPECT_EQ(e.kind, Kind::Timer);
+  EXPECT_EQ(e.timer, timer);
+  EXPECT_FALSE(backend.nextEvent(e, false)) << "missed ticks are one";
+  // Waiting brings the next one.
+  ASSERT_TRUE(backend.nextEvent(e, true));
+  EXPECT_EQ(e.kind, Kind::Timer);
+
+  backend.destroyTimer(timer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(backend.nextEvent(e, false)) << "a destroyed timer ticked";
+}
+
+BOOL CALLBACK takeBox(HWND hwnd, LPARAM out) {
+  wchar_t cls[16] = {};
+  GetClassNameW(hwnd, cls, 16);
+  if (std::wstring(cls) != L"#32770") return TRUE;
+  *reinterpret_cast<HWND*>(out) = hwnd;
+  return FALSE;
+}
+
+// The message box that a thread shows; other programs on the desktop may show theirs.
+HWND boxOfThread(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(thread, takeBox, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+struct BoxCase {
+  bool owned;
+};
+
+class MessageBoxTest : public Win32BackendTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
+  backend.showWindow(form, tk::ShowState::Normal);
+  drain();
+  const tk::TimerId timer = backend.createTimer(10);
+  ASSERT_NE(timer, 0U);
+  const bool owned = GetParam().owned;
+
+  std::atomic<int> repaints{0};
+  std::atomic<bool> found{false};
+  std::atomic<bool> formEnabled{true};
+  std::atomic<HWND> boxOwner{nullptr};
+  std::wstring text;
+  const DWORD thread = GetCurrentThreadId();
+  std::thread user([&] {
+    HWND box = nullptr;
+    for (int i = 0; i < 1000 && box == nullptr; ++i) {
+      box = boxOfThread(thread);
+      if (box == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (box == nullptr) return;
+    found = true;
+    formEnabled = IsWindowEnabled(hwnd) != FALSE;
+    boxOwner = GetWindow(box, GW_OWNER);
+    wchar_t buffer[128] = {};
+    GetDlgItemTextW(box, 0xFFFF, buffer, 128);
+    text = buffer;
+    // While it is up: a repaint is asked for, and input is sent that must go nowhere.
+    InvalidateRect(hwnd, nullptr, FALSE);
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    for (int i = 0; i < 1000 && repaints == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few ticks' worth
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  tk::BoxSpec spec{"Test box", "First line\r\nsecond line", tk::BoxIcon::Error, owned ? form : 0};
+  backend.showMessageBox(spec, [&](const Event& e) {
+    if (e.kind == Kind::Expose && e.window == form) ++repaints;
+  });
+  user.join();
+
+  ASSERT_TRUE(found) << "no box came up";
+  EXPECT_FALSE(formEnabled) << "the form took input while the box was up";
+  EXPECT_EQ(boxOwner.load(), owned ? hwnd : nullptr);
+  EXPECT_EQ(text, L"First line\r\nsecond line");
+  EXPECT_GE(repaints.load(), 1);
+  EXPECT_TRUE(IsWindowEnabled(hwnd));
+  int ticks = 0;
+  for (const Event& e : drain()) {
+    EXPECT_NE(e.kind, Kind::PointerMove) << "input reached the form during the box";
+    if (e.kind == Kind::Timer) ++ticks;
+  }
+  EXPECT_EQ(ticks, 1) << "the ticks during the box were not kept as one";
+  backend.destroyTimer(timer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, MessageBoxTest, ::testing::Values(BoxCase{true}, BoxCase{false}),
+                         [](const ::testing::TestParamInfo<BoxCase>& p) {
+                           return p.param.owned ? "OwnedByTheForm" : "Unowned";
+                         });
+
+TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
+  backend.showWindow(form, tk::ShowState::Normal);
+  drain();
+  const tk::Size size = backend.clientSize(form);
+  const tk::Rgb grey = tk::makeRgb(240, 240, 240);
+  const tk::Rgb red = tk::makeRgb(255, 0, 0);
+  const tk::Rgb blue = tk::makeRgb(0, 0, 255);
+  tk::PixelImage image = filled(size.width, size.height, grey);
+  backend.putPixels(form, image, tk::Rect::fromSize(0, 0, size.width, size.height));
+  // A red block with one blue pixel at its top-left, put through an area that covers
+  // only part of it.
+  for (int y = 20; y < 60; ++y)
+    for (int x = 30; x < 90; ++x) image.at(x, y) = red;
+  image.at(30, 20) = blue;
+  backend.putPixels(form, image, tk::Rect{30, 20, 60, 40});
+
+  HDC dc = GetDC(hwnd);
+  auto at = [&](int x, int y) {
+    const COLORREF c = GetPixel(dc, x, y);
+    return tk::makeRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+  };
+  EXPECT_EQ(at(30, 20), blue);
+  EXPECT_EQ(at(59, 39), red);
+  EXPECT_EQ(at(45, 30), red);
+  EXPECT_EQ(at(60, 30), grey) << "right of the area";
+  EXPECT_EQ(at(45, 40), grey) << "below the area";
+  EXPECT_EQ(at(29, 20), grey);
+  EXPECT_EQ(at(size.width - 1, size.height - 1), grey);
+  ReleaseDC(hwnd, dc);
+}
+
+TEST_F(Win32BackendTest, ARefusedTimerIsNoTimer) {
+  EXPECT_NE(backend.createTimer(50), 0U);
+  // Without the window its timers belong to, the system refuses every SetTimer.
+  HWND timers = FindWindowExW(HWND_MESSAGE, nullptr, L"tkTimers", nullptr);
+  ASSERT_NE(timers, nullptr);
+  DestroyWindow(timers);
+  EXPECT_EQ(backend.createTimer(50), 0U);
+}
+
+TEST(Screen, TheDesignFontMeasuresItsDesignedHeight) {
+  Win32Backend backend;
+  if (backend.screenDensity() != 96) GTEST_SKIP() << "not a 96 dpi screen";
+  // The layout is designed for 13 pixels; anything else scales the window's controls.
+  EXPECT_EQ(backend.textHeight(tk::FontSpec{"MS Sans Serif", -11}), 13);
+  EXPECT_EQ(backend.textHeight(tk::FontSpec{"MS Sans Serif", -17}), 20);
+}
+
+}  // namespace
