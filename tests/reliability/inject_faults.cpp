@@ -1,0 +1,157 @@
+// Preloaded into the program under test to make its faults happen on cue, and to show what
+// its timer does while they are handled.
+//
+// Allocation: SIGUSR1 arms a single refusal, spent on the first allocation of a picture's
+// graphic object's size made while a timer tick is being handled, that is, after a read of
+// the timer that returned expirations and before the loop looks at the X connection or the
+// timer again. The only thing a tick allocates is the copy of the picture it assigns, so
+// this is the switch failing for want of memory, and nothing else. The tests still check
+// the consequence rather than trust the trigger: a refusal anywhere else would let the
+// switch through.
+//
+// Timer: every successful read of a timerfd is counted, with the expirations it returned
+// and the most that one read ever returned. SIGUSR2 writes
+// "timer-reads R expirations E most M heap H" to standard error, H being the bytes the
+// allocator has handed out and not had back (what the program holds, without the
+// allocator's own slack).
+//
+// Every report is one write(2) line starting with "inject:", so the test can find it in
+// the program's standard error.
+#include <dlfcn.h>
+#include <malloc.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "graphics.h"
+
+namespace {
+
+constexpr std::size_t kGraphicSize = sizeof(tk::TPNGGraphic);
+
+std::atomic<bool> refuseArmed{false};
+std::atomic<bool> inTick{false};
+std::atomic<int> timerFd{-1};
+std::atomic<std::uint64_t> timerReads{0};
+std::atomic<std::uint64_t> expirations{0};
+std::atomic<std::uint64_t> mostInOneRead{0};
+
+// Async-signal-safe: no stdio, no allocation.
+void say(const char* const* parts, std::size_t count) {
+  char line[256];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const char* p = parts[i]; *p != '\0' && n < sizeof line - 1; ++p) line[n++] = *p;
+  }
+  line[n++] = '\n';
+  if (::write(STDERR_FILENO, line, n) < 0) {
+    // nowhere left to say it
+  }
+}
+
+const char* decimal(std::uint64_t v, char (&buffer)[24]) {
+  char* p = buffer + sizeof buffer - 1;
+  *p = '\0';
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return p;
+}
+
+void onArm(int) {
+  refuseArmed = true;
+  const char* parts[] = {"inject: armed"};
+  say(parts, 1);
+}
+
+std::atomic<bool> reportDue{false};
+
+// mallinfo2 takes the allocator's lock, which the signal may have interrupted, so the
+// report waits for the loop's next pass (at the latest the next tick).
+void onReport(int) { reportDue = true; }
+
+void report() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  char r[24], e[24], m[24], h[24];
+  const char* parts[] = {"inject: timer-reads ", decimal(timerReads, r), " expirations ",
+                         decimal(expirations, e), " most ", decimal(mostInOneRead, m),
+                         " heap ", decimal(heap.uordblks + heap.hblkhd, h)};
+  say(parts, 8);
+}
+
+template <class F>
+F next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+[[gnu::constructor]] void install() {
+  struct sigaction sa {};
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = onArm;
+  ::sigaction(SIGUSR1, &sa, nullptr);
+  sa.sa_handler = onReport;
+  ::sigaction(SIGUSR2, &sa, nullptr);
+}
+
+}  // namespace
+
+extern "C" int timerfd_create(int clockid, int flags) {
+  static const auto real = next<int (*)(int, int)>("timerfd_create");
+  const int fd = real(clockid, flags);
+  if (fd >= 0) timerFd = fd;
+  return fd;
+}
+
+extern "C" int close(int fd) {
+  static const auto real = next<int (*)(int)>("close");
+  int expected = fd;
+  timerFd.compare_exchange_strong(expected, -1);
+  return real(fd);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, std::size_t size) {
+  static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
+  const ssize_t n = real(fd, buffer, size);
+  if (fd != timerFd) return n;
+  inTick = n == static_cast<ssize_t>(sizeof(std::uint64_t));
+  if (inTick) {
+    std::uint64_t count = 0;
+    std::memcpy(&count, buffer, sizeof count);
+    ++timerReads;
+    expirations += count;
+    std::uint64_t most = mostInOneRead;
+    while (count > most && !mostInOneRead.compare_exchange_weak(most, count)) {
+    }
+  }
+  return n;
+}
+
+// The loop looks at the X connection first whenever it goes round.
+extern "C" int XPending(void* display) {
+  static const auto real = next<int (*)(void*)>("XPending");
+  inTick = false;
+  if (reportDue.exchange(false)) report();
+  return real(display);
+}
+
+void* operator new(std::size_t size) {
+  if (size == kGraphicSize && inTick && refuseArmed.exchange(false)) {
+    char s[24];
+    const char* parts[] = {"inject: refused an allocation of ", decimal(size, s), " bytes"};
+    say(parts, 3);
+    throw std::bad_alloc();
+  }
+  for (;;) {
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}

@@ -1,0 +1,117 @@
+#include "probes.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace reliability {
+
+using namespace std::chrono_literals;
+
+std::optional<Memory> memoryOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  if (!in) return std::nullopt;
+  Memory m;
+  bool seen = false;
+  std::string key;
+  while (in >> key) {
+    if (key == "VmRSS:") {
+      in >> m.rssKiB;
+      seen = true;
+    } else if (key == "RssAnon:") {
+      in >> m.anonKiB;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  if (!seen) return std::nullopt;
+  return m;
+}
+
+std::optional<double> cpuSecondsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  // The command name may hold blanks; the fields that follow it do not.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long utime = 0, stime = 0;
+  // Fields 3..13 come before utime (14) and stime (15).
+  for (int i = 3; i <= 13; ++i) fields >> field;
+  fields >> utime >> stime;
+  if (!fields) return std::nullopt;
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<double> cpuShareOver(pid_t pid, xtest::Duration span) {
+  const auto before = cpuSecondsOf(pid);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(span);
+  const auto after = cpuSecondsOf(pid);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  if (!before || !after) return std::nullopt;
+  return (*after - *before) / wall.count();
+}
+
+std::optional<pid_t> serverPid(const std::string& display) {
+  // Xvfb started with -displayfd keeps no lock file; the peer of its socket is the server.
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+  if (path.size() >= sizeof address.sun_path) return std::nullopt;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  std::optional<pid_t> pid;
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) {
+    pid = peer.pid;
+  }
+  ::close(fd);
+  return pid;
+}
+
+int linesWith(const xtest::Program& program, const std::string& text) {
+  std::istringstream in(program.stderrText());
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+bool armAllocationFailure(xtest::Program& program) {
+  const int before = linesWith(program, "inject: armed");
+  ::kill(program.pid(), SIGUSR1);
+  return xtest::pollUntil([&] { return linesWith(program, "inject: armed") > before; }, 10s);
+}
+
+std::optional<TimerCounts> timerCounts(xtest::Program& program) {
+  const std::string tag = "inject: timer-reads ";
+  const int before = linesWith(program, tag);
+  ::kill(program.pid(), SIGUSR2);
+  if (!xtest::pollUntil([&] { return linesWith(program, tag) > before; }, 10s)) {
+    return std::nullopt;
+  }
+  std::istringstream in(program.stderrText());
+  std::string last;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(tag) != std::string::npos) last = line;
+  }
+  std::istringstream fields(last.substr(last.find(tag) + tag.size()));
+  TimerCounts c;
+  std::string word;
+  fields >> c.reads >> word >> c.expirations >> word >> c.most >> word >> c.heapBytes;
+  if (!fields) return std::nullopt;
+  return c;
+}
+
+}  // namespace reliability
