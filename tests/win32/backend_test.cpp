@@ -253,6 +253,40 @@ TEST_F(Win32BackendTest, ResizeAndStateReachTheLayerButMinimisingKeepsTheSize) {
   }));
 }
 
+TEST_F(Win32BackendTest, MinimisedTheProgramIsItsTaskBarButtonAlone) {
+  HWND button = backend.handleOf(app);
+  auto states = [&] {
+    std::vector<tk::ShowState> out;
+    for (const Event& e : drain())
+      if (e.kind == Kind::StateChanged) out.push_back(e.show);
+    return out;
+  };
+  using S = tk::ShowState;
+  backend.showWindow(form, S::Minimized);
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the form came up";
+  EXPECT_TRUE(IsWindowVisible(button));
+  EXPECT_TRUE(IsIconic(button));
+  EXPECT_EQ(states(), std::vector<S>{S::Minimized});
+
+  // A click on the minimised button restores the form.
+  SendMessageW(button, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(IsIconic(hwnd));
+  EXPECT_FALSE(IsIconic(button));
+  EXPECT_EQ(states(), std::vector<S>{S::Normal});
+
+  // The form's minimise button, from maximised: back to maximised.
+  ShowWindow(hwnd, SW_MAXIMIZE);
+  EXPECT_EQ(states(), std::vector<S>{S::Maximized});
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(IsIconic(button));
+  EXPECT_EQ(states(), std::vector<S>{S::Minimized});
+  SendMessageW(button, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(IsZoomed(hwnd));
+  EXPECT_EQ(states(), std::vector<S>{S::Maximized});
+}
+
 TEST_F(Win32BackendTest, TicksWaitForWindowEventsAndArriveOnce) {
   const tk::TimerId timer = backend.createTimer(10);
   ASSERT_NE(timer, 0U);

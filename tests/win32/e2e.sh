@@ -216,6 +216,23 @@ xdotool mouseup 1
 move_client 84 67
 expect "after the release the disc lights up again" until_ok 50 picture_is "$hover_probe"
 
+echo "# minimised to the task-bar button and back"
+move_client 200 200
+until_ok 50 picture_is "$normal_probe"
+probe minimize Form1 >/dev/null
+window_hidden_behind_button() {
+  window_line=$(probe window Form1)
+  [ "$(field "$window_line" visible)$(field "$window_line" ownerIconic)" = 01 ]
+}
+expect "the minimise button hides the window behind the minimised task-bar button" \
+  until_ok 50 window_hidden_behind_button
+probe restore Form1 >/dev/null
+expect "the task-bar button brings it back" until_ok 50 window_shown Form1
+check "in its place" "$(field "$window_line" outer) $(field "$window_line" ownerIconic)" "193,166,285,289 0"
+expect "showing the normal picture" until_ok 50 picture_is "$normal_probe"
+move_client 83 67
+expect "and hover switching goes on" until_ok 50 picture_is "$hover_probe"
+
 echo "# the close button"
 xdotool mousemove "${close_at%,*}" "${close_at#*,}" click 1
 finish 100
@@ -265,8 +282,17 @@ set_origin
 expect "start-min: and paints it" until_ok 100 client_pixel_is 83 67 255,0,0
 close_and_finish start-min
 
-start_state shortcut-minimised 1 0 "$launch_exe" --show 7 "$hover_win"
-check "shortcut-minimised: SW_SHOWMINNOACTIVE leaves the window inactive" "$(field "$window_line" foreground)" 0
+start shortcut-minimised "$launch_exe" --show 7 "$hover_win"
+expect "shortcut-minimised: SW_SHOWMINNOACTIVE starts the program as its minimised task-bar button" \
+  until_ok 300 window_hidden_behind_button
+save_shot shortcut-minimised
+check "shortcut-minimised: the button is not activated" "$(field "$window_line" foreground)" 0
+probe restore Form1 >/dev/null
+expect "shortcut-minimised: the button brings the window up" until_ok 50 window_shown Form1
+check "shortcut-minimised: normal, in its place" \
+  "$(field "$window_line" iconic)$(field "$window_line" zoomed) $(field "$window_line" outer)" "00 193,166,285,289"
+set_origin
+expect "shortcut-minimised: and painted" until_ok 100 client_pixel_is 83 67 255,0,0
 close_and_finish shortcut-minimised
 check "shortcut-minimised: the launcher saw the program end" "$(tr -d '\r' <"$program_log.out" | grep -c '^exit code=0$')" 1
 

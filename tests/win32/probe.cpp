@@ -4,6 +4,9 @@
 //   probe window TITLE    where the top-level window TITLE is, its state and its owner
 //   probe box TITLE       the message box TITLE: its text, owner and icon
 //   probe close TITLE     posts WM_CLOSE to the window TITLE, as the system menu's Close does
+//   probe minimize TITLE  posts SC_MINIMIZE to the window TITLE, as its minimise button does
+//   probe restore TITLE   posts SC_RESTORE to the owner of TITLE, as a click on the program's
+//                         minimised task-bar button does
 //   probe font NAME H     what CreateFont(H, ..., NAME) gives: face, height, ascent
 //
 // Exit code 0 when the window was found (or the font made), 1 when not, 2 on bad usage.
@@ -84,9 +87,10 @@ int window(const std::wstring& title) {
   if (owner != nullptr) {
     RECT ownerRect{};
     GetWindowRect(owner, &ownerRect);
-    std::printf(" owner=1 ownerTitle=%s ownerVisible=%d ownerSize=%ldx%ld ownerOwned=%d "
-                "ownerToolWindow=%d",
+    std::printf(" owner=1 ownerTitle=%s ownerVisible=%d ownerIconic=%d ownerSize=%ldx%ld "
+                "ownerOwned=%d ownerToolWindow=%d",
                 narrow(windowText(owner)).c_str(), IsWindowVisible(owner) ? 1 : 0,
+                IsIconic(owner) ? 1 : 0,
                 ownerRect.right - ownerRect.left, ownerRect.bottom - ownerRect.top,
                 GetWindow(owner, GW_OWNER) != nullptr ? 1 : 0,
                 (GetWindowLongW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0 ? 1 : 0);
@@ -116,14 +120,16 @@ int box(const std::wstring& title) {
   return 0;
 }
 
-int close(const std::wstring& title) {
+// post TITLE TO_OWNER MESSAGE WPARAM: posts to the window TITLE or to its owner.
+int post(const std::wstring& title, bool toOwner, UINT message, WPARAM wParam, const char* what) {
   HWND hwnd = findTopLevel(title, nullptr);
+  if (hwnd != nullptr && toOwner) hwnd = GetWindow(hwnd, GW_OWNER);
   if (hwnd == nullptr) {
     std::printf("found=0\n");
     return 1;
   }
-  PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  std::printf("found=1 posted=WM_CLOSE\n");
+  PostMessageW(hwnd, message, wParam, 0);
+  std::printf("found=1 posted=%s\n", what);
   return 0;
 }
 
@@ -156,9 +162,15 @@ int wmain(int argc, wchar_t** argv) {
   int code = 2;
   if (argc == 3 && command == L"window") code = window(argv[2]);
   else if (argc == 3 && command == L"box") code = box(argv[2]);
-  else if (argc == 3 && command == L"close") code = close(argv[2]);
+  else if (argc == 3 && command == L"close") code = post(argv[2], false, WM_CLOSE, 0, "WM_CLOSE");
+  else if (argc == 3 && command == L"minimize")
+    code = post(argv[2], false, WM_SYSCOMMAND, SC_MINIMIZE, "SC_MINIMIZE");
+  else if (argc == 3 && command == L"restore")
+    code = post(argv[2], true, WM_SYSCOMMAND, SC_RESTORE, "SC_RESTORE");
   else if (argc == 4 && command == L"font") code = font(argv[2], std::wcstol(argv[3], nullptr, 10));
-  else std::fprintf(stderr, "usage: probe window|box|close TITLE | probe font NAME HEIGHT\n");
+  else
+    std::fprintf(stderr, "usage: probe window|box|close|minimize|restore TITLE\n"
+                         "       probe font NAME HEIGHT\n");
   std::fflush(stdout);
   return code;
 }

@@ -197,13 +197,56 @@ WindowId Win32Backend::createWindow(const WindowSpec& spec) {
 void Win32Backend::showWindow(WindowId window, ShowState state) {
   WindowRecord* w = find(window);
   if (w == nullptr || w->application) return;
-  if (!applicationShown_) {
-    if (WindowRecord* app = find(application_)) {
-      ShowWindow(app->hwnd, SW_SHOWNOACTIVATE);
-      applicationShown_ = true;
-    }
+  WindowRecord* app = find(application_);
+  if (app != nullptr && !applicationShown_) {
+    ShowWindow(app->hwnd, SW_SHOWNOACTIVATE);
+    applicationShown_ = true;
   }
+  if (state == ShowState::Minimized && app != nullptr && window == firstForm_) {
+    minimizeToButton(window, *w, false);
+    return;
+  }
+  if (app != nullptr && IsIconic(app->hwnd) != FALSE) ShowWindow(app->hwnd, SW_RESTORE);
   ShowWindow(w->hwnd, showCommandFor(state));
+}
+
+void Win32Backend::reportState(WindowId id, WindowRecord& w, ShowState state) {
+  if (state == w.shown) return;
+  w.shown = state;
+  Event e;
+  e.kind = Event::Kind::StateChanged;
+  e.window = id;
+  e.show = state;
+  push(e);
+}
+
+// Minimised, the program is its task-bar button only: the form is hidden and the button's
+// window is the one that is minimised, so that the button shows the state and restores it.
+void Win32Backend::minimizeToButton(WindowId id, WindowRecord& w, bool activate) {
+  WindowRecord* app = find(application_);
+  if (app == nullptr) return;
+  if (w.shown != ShowState::Minimized) {
+    w.restoreTo = IsWindowVisible(w.hwnd) != FALSE && IsZoomed(w.hwnd) != FALSE
+                      ? ShowState::Maximized
+                      : ShowState::Normal;
+  }
+  ShowWindow(w.hwnd, SW_HIDE);
+  ShowWindow(app->hwnd, activate ? SW_MINIMIZE : SW_SHOWMINNOACTIVE);
+  reportState(id, w, ShowState::Minimized);
+}
+
+void Win32Backend::restoreFromButton() {
+  WindowRecord* app = find(application_);
+  WindowRecord* form = find(firstForm_);
+  if (app == nullptr || form == nullptr) return;
+  ShowWindow(app->hwnd, SW_RESTORE);
+  if (form->shown == ShowState::Minimized) {
+    ShowWindow(form->hwnd, showCommandFor(form->restoreTo));
+    reportState(firstForm_, *form, form->restoreTo);
+  } else if (IsIconic(form->hwnd) != FALSE) {
+    ShowWindow(form->hwnd, SW_RESTORE);
+  }
+  SetActiveWindow(form->hwnd);
 }
 
 void Win32Backend::destroyWindow(WindowId window) {
@@ -389,14 +432,16 @@ LRESULT Win32Backend::formMessage(WindowId id, WindowRecord& w, UINT message, WP
           push(e);
         }
       }
-      if (state != w.shown) {
-        w.shown = state;
-        e.kind = Event::Kind::StateChanged;
-        e.show = state;
-        push(e);
-      }
+      reportState(id, w, state);
       return 0;
     }
+
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && id == firstForm_ && application_ != 0) {
+        minimizeToButton(id, w, true);
+        return 0;
+      }
+      return DefWindowProcW(w.hwnd, message, wParam, lParam);
 
     case WM_CLOSE:
       // The layer decides, and destroys the window itself.
@@ -427,8 +472,8 @@ LRESULT Win32Backend::applicationMessage(WindowRecord& w, UINT message, WPARAM w
     case WM_SYSCOMMAND:
       if (form != nullptr) {
         switch (wParam & 0xFFF0) {
-          case SC_MINIMIZE: ShowWindow(form->hwnd, SW_MINIMIZE); return 0;
-          case SC_RESTORE: ShowWindow(form->hwnd, SW_RESTORE); return 0;
+          case SC_MINIMIZE: minimizeToButton(firstForm_, *find(firstForm_), true); return 0;
+          case SC_RESTORE: restoreFromButton(); return 0;
           default: break;
         }
       }

@@ -1,7 +1,8 @@
 // The Win32 implementation of tk::Backend.
 //
 // Start here. Three window classes: the application's window (zero-sized, it carries the
-// task-bar button and owns the forms), the forms' top-level windows, and one message-only
+// task-bar button and owns the forms; a minimised program is that button alone, the form
+// hidden behind it), the forms' top-level windows, and one message-only
 // window that receives every timer, so that ticks keep arriving, and are kept, while a
 // modal box runs its own loop. The window procedures turn messages into tk::Event records
 // in a queue that nextEvent hands out; the layer decides what they mean. Text conversion
@@ -53,8 +54,9 @@ class Win32Backend final : public Backend {
     HWND hwnd = nullptr;
     bool application = false;
     IconHandle icon;
-    Size client;                       // as last reported to the layer
-    ShowState shown = ShowState::Normal;
+    Size client;                        // as last reported to the layer
+    ShowState shown = ShowState::Normal;  // as last reported to the layer
+    ShowState restoreTo = ShowState::Normal;  // while minimised: the state to come back to
   };
 
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -68,6 +70,9 @@ class Win32Backend final : public Backend {
   void push(const Event& event);
   void pushInput(const Event& event);
   void mouseButton(WindowId id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void reportState(WindowId id, WindowRecord& w, ShowState state);
+  void minimizeToButton(WindowId id, WindowRecord& w, bool activate);
+  void restoreFromButton();
   void releaseCapture();
 
   HINSTANCE instance_;
