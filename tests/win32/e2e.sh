@@ -263,11 +263,18 @@ start_state() {
   save_shot "$name"
 }
 
-# close_and_finish NAME: WM_CLOSE, as the system menu's Close sends it; exit code 0.
+# close_and_finish NAME [keyboard]: closes the window by WM_CLOSE, as the system menu's
+# Close sends it, or by Alt+F4; the exit code must be 0.
 close_and_finish() {
-  probe close Form1 >/dev/null
+  local how=WM_CLOSE
+  if [ "${2:-}" = keyboard ]; then
+    how=Alt+F4
+    xdotool key alt+F4
+  else
+    probe close Form1 >/dev/null
+  fi
   finish 100
-  check "$1: closed by WM_CLOSE, exit code 0 passed through" "$exit_code" 0
+  check "$1: closed by $how, exit code 0 passed through" "$exit_code" 0
 }
 
 start_state start-max 0 1 start /wait /max "$hover_win"
@@ -280,7 +287,8 @@ start_state start-min 0 0 start /wait /min "$hover_win"
 check "start-min: SW_SHOWMINIMIZED opens the window normal, in its place" "$(field "$window_line" outer)" 193,166,285,289
 set_origin
 expect "start-min: and paints it" until_ok 100 client_pixel_is 83 67 255,0,0
-close_and_finish start-min
+check "start-min: active" "$(field "$window_line" foreground)" 1
+close_and_finish start-min keyboard
 
 start shortcut-minimised "$launch_exe" --show 7 "$hover_win"
 expect "shortcut-minimised: SW_SHOWMINNOACTIVE starts the program as its minimised task-bar button" \
