@@ -118,6 +118,10 @@ struct Result {
   double cpuPerMoveUs = NAN;       // from schedstat, the idle cost taken out
   double cpuPerMoveTicksUs = NAN;  // the same from utime + stime
   bool moveStatesRight = true;
+  double startupInstructions = NAN;
+  double startupBeforeMain = NAN;
+  double startupFontConfig = NAN;
+  double startupFontOpen = NAN;
   double instructionsPerTick = NAN;
   double instructionsPerMoveInside = NAN;
   double instructionsPerMoveOutside = NAN;
@@ -359,6 +363,15 @@ void measureInstructions(const Contender& c, const std::string& dir, const Optio
   CallgrindRun run(c.path, c.server.display(), dir);
   require(screen.awaitPixel(kCentreX, kCentreY, kCentreRed, Seconds(180)).has_value(),
           c.name + ": the disc did not appear under callgrind within 180 s");
+  // From exec to the first paint (and the few ticks until it was seen), with what the
+  // usual suspects cost inside it.
+  const Profile startup = run.dump();
+  r.startupInstructions = static_cast<double>(startup.instructions);
+  r.startupBeforeMain =
+      static_cast<double>(startup.instructions - startup.inclusiveOf({"main"}));
+  r.startupFontConfig = static_cast<double>(startup.inclusiveOf({"FcInit"}));
+  r.startupFontOpen = static_cast<double>(
+      startup.inclusiveOf({"XftFontMatch", "XftFontOpenPattern"}));
   sleepFor(Seconds(1));
 
   run.zero();
@@ -523,6 +536,10 @@ int run(const Options& o) {
       {"hover latency max (ms)", maxOf(p.latencyMs), maxOf(f.latencyMs), maxOf(t.latencyMs), 2, 1.1, "latency_max_ms"},
       {"CPU per move (us, schedstat)", p.cpuPerMoveUs, f.cpuPerMoveUs, t.cpuPerMoveUs, 2, 1.2, "cpu_per_move_us"},
       {"CPU per move (us, utime+stime)", p.cpuPerMoveTicksUs, f.cpuPerMoveTicksUs, t.cpuPerMoveTicksUs, 2, NAN, "cpu_per_move_ticks_us"},
+      {"start-up instructions (M)", p.startupInstructions / 1e6, f.startupInstructions / 1e6, NAN, 2, NAN, "startup_mir"},
+      {"  before main (M)", p.startupBeforeMain / 1e6, f.startupBeforeMain / 1e6, NAN, 2, NAN, "startup_before_main_mir"},
+      {"  in FcInit (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, NAN, 2, NAN, "startup_fcinit_mir"},
+      {"  in matching, opening fonts (M)", p.startupFontOpen / 1e6, f.startupFontOpen / 1e6, NAN, 2, NAN, "startup_font_open_mir"},
       {"instructions per tick", p.instructionsPerTick, f.instructionsPerTick, NAN, 0, NAN, "ir_per_tick"},
       {"instructions per move inside", p.instructionsPerMoveInside, f.instructionsPerMoveInside, NAN, 0, NAN, "ir_per_move_inside"},
       {"instructions per move outside", p.instructionsPerMoveOutside, f.instructionsPerMoveOutside, NAN, 0, NAN, "ir_per_move_outside"},

@@ -29,13 +29,21 @@ std::uint64_t Profile::callsTo(const std::vector<std::string>& names) const {
   return total;
 }
 
+std::uint64_t Profile::inclusiveOf(const std::vector<std::string>& names) const {
+  std::uint64_t total = 0;
+  for (const std::string& name : names) {
+    if (const auto it = inclusive.find(name); it != inclusive.end()) total += it->second;
+  }
+  return total;
+}
+
 std::uint64_t Profile::waits() const {
   return callsTo({"poll", "ppoll", "epoll_wait", "epoll_pwait", "select", "pselect"});
 }
 
 std::uint64_t Profile::allocations() const {
-  return callsTo({"malloc", "calloc", "realloc", "operator new(unsigned long)",
-                  "operator new[](unsigned long)"});
+  // operator new calls malloc, so counting it too would count its allocations twice.
+  return callsTo({"malloc", "calloc", "realloc", "aligned_alloc", "posix_memalign", "memalign"});
 }
 
 std::uint64_t Profile::socketWrites() const {
@@ -48,13 +56,20 @@ Profile parseProfile(const std::string& path) {
   Profile profile;
   std::string line;
   std::string callee;
+  bool callCostNext = false;
   while (std::getline(in, line)) {
-    if (line.rfind("summary:", 0) == 0) {
+    if (callCostNext) {
+      // The line after "calls=" holds the call's position and its inclusive cost.
+      callCostNext = false;
+      const std::size_t space = line.find_last_of(' ');
+      if (space != std::string::npos) profile.inclusive[callee] += std::stoull(line.substr(space + 1));
+    } else if (line.rfind("summary:", 0) == 0) {
       profile.instructions = std::stoull(line.substr(8));
     } else if (line.rfind("cfn=", 0) == 0) {
       callee = withoutRecursionLevel(line.substr(4));
     } else if (line.rfind("calls=", 0) == 0 && !callee.empty()) {
       profile.calls[callee] += std::stoull(line.substr(6));
+      callCostNext = true;
     }
   }
   return profile;

@@ -17,8 +17,11 @@ namespace bench {
 struct Profile {
   std::uint64_t instructions = 0;
   std::map<std::string, std::uint64_t> calls;
+  // Instructions spent inside calls to each function, the functions it called included.
+  std::map<std::string, std::uint64_t> inclusive;
 
   [[nodiscard]] std::uint64_t callsTo(const std::vector<std::string>& names) const;
+  [[nodiscard]] std::uint64_t inclusiveOf(const std::vector<std::string>& names) const;
   // Waits in the event loop: with nothing else happening, one per timer tick.
   [[nodiscard]] std::uint64_t waits() const;
   [[nodiscard]] std::uint64_t allocations() const;
