@@ -14,6 +14,13 @@
 
 namespace tk {
 
+namespace {
+// Far beyond any screen, and small enough that sums and differences of edges fit an int.
+constexpr int kMaxScaledExtent = 1 << 24;
+// The same bound as a stored font height's.
+constexpr int kMaxFontHeight = 1000;
+}  // namespace
+
 TForm::TForm(TComponent* owner) : TComponent(owner) {}
 
 TForm::~TForm() {
@@ -73,16 +80,28 @@ void TForm::loadDescription() {
   Backend& backend = Application->backend();
   int density = backend.screenDensity();
   Font.Height = scaledFontHeight(Font.Height, PixelsPerInch, density);
+  if (Font.Height < -kMaxFontHeight || Font.Height > kMaxFontHeight)
+    throw EReadError("Error reading " + name() + ": a font " + std::to_string(Font.Height) +
+                     " pixels high at " + std::to_string(density) + " pixels per inch");
   scaleToScreen(density, backend.textHeight(FontSpec{Font.Name, Font.Height}));
 }
 
 void TForm::scaleToScreen(int density, int measuredTextHeight) {
   (void)density;  // the font has been fitted already; controls follow the measured text
   if (measuredTextHeight == DesignTextHeight || measuredTextHeight <= 0) return;
-  for (TControl* c : controls_) {
-    Rect r = scaledRect(c->boundsRect(), measuredTextHeight, DesignTextHeight);
-    c->setBounds(r.left, r.top, r.width(), r.height());
+  // Compute every rectangle before moving any, so that a layout that cannot be scaled is
+  // refused whole.
+  std::vector<Rect> scaled(controls_.size());
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (!scaledRect(controls_[i]->boundsRect(), measuredTextHeight, DesignTextHeight,
+                    kMaxScaledExtent, scaled[i]))
+      throw EReadError("Error reading " + name() + ": " + controls_[i]->name() +
+                       " does not fit on the screen once scaled by " +
+                       std::to_string(measuredTextHeight) + "/" +
+                       std::to_string(DesignTextHeight));
   }
+  for (std::size_t i = 0; i < controls_.size(); ++i)
+    controls_[i]->setBounds(scaled[i].left, scaled[i].top, scaled[i].width(), scaled[i].height());
   DesignTextHeight = measuredTextHeight;
 }
 

@@ -1,20 +1,29 @@
 #include "scaling.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace tk {
 
-int mulDiv(int a, int b, int c) {
+std::int64_t mulDiv64(std::int64_t a, std::int64_t b, std::int64_t c) {
   if (c == 0) return 0;
-  std::int64_t num = static_cast<std::int64_t>(a) * b;
+  // Callers pass layout values (well under 2^31), so the product cannot overflow.
+  std::int64_t num = a * b;
   std::int64_t den = c;
   if (den < 0) {
     num = -num;
     den = -den;
   }
   std::int64_t q = (std::llabs(num) * 2 + den) / (den * 2);
-  return static_cast<int>(num < 0 ? -q : q);
+  return num < 0 ? -q : q;
+}
+
+int mulDiv(int a, int b, int c) {
+  return static_cast<int>(std::clamp<std::int64_t>(mulDiv64(a, b, c),
+                                                   std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
 }
 
 int scaledFontHeight(int storedHeight, int designDensity, int density) {
@@ -24,9 +33,14 @@ int scaledFontHeight(int storedHeight, int designDensity, int density) {
   return mulDiv(storedHeight, density, designDensity);
 }
 
-Rect scaledRect(const Rect& r, int m, int d) {
-  return Rect{mulDiv(r.left, m, d), mulDiv(r.top, m, d), mulDiv(r.right, m, d),
-              mulDiv(r.bottom, m, d)};
+bool scaledRect(const Rect& r, int m, int d, int limit, Rect& out) {
+  const std::int64_t edges[] = {mulDiv64(r.left, m, d), mulDiv64(r.top, m, d),
+                                mulDiv64(r.right, m, d), mulDiv64(r.bottom, m, d)};
+  for (std::int64_t e : edges)
+    if (e < -limit || e > limit) return false;
+  out = Rect{static_cast<int>(edges[0]), static_cast<int>(edges[1]), static_cast<int>(edges[2]),
+             static_cast<int>(edges[3])};
+  return true;
 }
 
 }  // namespace tk

@@ -1,11 +1,15 @@
 // Scaling a layout designed at one density to the screen's.
 #pragma once
 
+#include <cstdint>
+
 #include "geometry.h"
 
 namespace tk {
 
-// a * b / c rounded to the nearest integer, halves away from zero.
+// a * b / c rounded to the nearest integer, halves away from zero; 0 when c is 0.
+std::int64_t mulDiv64(std::int64_t a, std::int64_t b, std::int64_t c);
+// The same, for results known to fit an int; others are clamped to its range.
 int mulDiv(int a, int b, int c);
 
 // The font height the layout uses at `density` pixels per inch: the stored height when the
@@ -14,6 +18,7 @@ int mulDiv(int a, int b, int c);
 int scaledFontHeight(int storedHeight, int designDensity, int density);
 
 // Left and top, right and bottom scaled by m / d; width and height are what is left between.
-Rect scaledRect(const Rect& r, int m, int d);
+// Returns false, leaving out untouched, when an edge would leave +-limit.
+bool scaledRect(const Rect& r, int m, int d, int limit, Rect& out);
 
 }  // namespace tk

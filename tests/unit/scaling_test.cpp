@@ -22,9 +22,23 @@ TEST(ScaledFontHeight, KeepsTheStoredHeightWhereTheSystemDefaultMatches) {
 }
 
 TEST(ScaledRect, ScalesEdgesAndTakesTheDifferences) {
-  EXPECT_EQ(tk::scaledRect(tk::Rect::fromSize(32, 16, 105, 105), 20, 13), (tk::Rect{49, 25, 211, 186}));
-  EXPECT_EQ(tk::scaledRect(tk::Rect::fromSize(32, 16, 105, 105), 16, 13), (tk::Rect{39, 20, 169, 149}));
-  EXPECT_EQ(tk::scaledRect(tk::Rect::fromSize(32, 16, 105, 105), 13, 13), tk::Rect::fromSize(32, 16, 105, 105));
+  struct Case { int m; tk::Rect expected; };
+  const Case cases[] = {{20, tk::Rect{49, 25, 211, 186}},
+                        {16, tk::Rect{39, 20, 169, 149}},
+                        {13, tk::Rect::fromSize(32, 16, 105, 105)}};
+  for (const auto& c : cases) {
+    tk::Rect out;
+    ASSERT_TRUE(tk::scaledRect(tk::Rect::fromSize(32, 16, 105, 105), c.m, 13, 1 << 24, out));
+    EXPECT_EQ(out, c.expected) << c.m;
+  }
+}
+
+TEST(ScaledRect, RefusesEdgesBeyondTheLimit) {
+  tk::Rect out{1, 2, 3, 4};
+  EXPECT_FALSE(tk::scaledRect(tk::Rect{-798537, 0, 250039, 10}, 100000, 13, 1 << 24, out));
+  EXPECT_EQ(out, (tk::Rect{1, 2, 3, 4}));
+  EXPECT_TRUE(tk::scaledRect(tk::Rect{0, 0, 1000, 10}, 2, 1, 2000, out));
+  EXPECT_FALSE(tk::scaledRect(tk::Rect{0, 0, 1001, 10}, 2, 1, 2000, out));
 }
 
 }  // namespace
