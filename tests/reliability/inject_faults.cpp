@@ -1,13 +1,16 @@
 // Preloaded into the program under test to make its faults happen on cue, and to show what
 // its timer does while they are handled.
 //
-// Allocation: SIGUSR1 arms a single refusal, spent on the first allocation of a picture's
-// graphic object's size made while a timer tick is being handled, that is, after a read of
-// the timer that returned expirations and before the loop looks at the X connection or the
-// timer again. The only thing a tick allocates is the copy of the picture it assigns, so
-// this is the switch failing for want of memory, and nothing else. The tests still check
-// the consequence rather than trust the trigger: a refusal anywhere else would let the
-// switch through.
+// Allocation: SIGUSR1 arms a single refusal, of one of two kinds.
+//   - By default it is spent on the first allocation of a picture's graphic object's size
+//     made while a timer tick is being handled, that is, after a read of the timer that
+//     returned expirations and before the loop looks at the X connection or the timer
+//     again. The only thing a tick allocates is the copy of the picture it assigns, so
+//     this is the switch failing for want of memory, and nothing else. The tests still
+//     check the consequence rather than trust the trigger: a refusal anywhere else would
+//     let the switch through.
+//   - With INJECT_REFUSE_LARGE=N in the environment it is spent on the N-th allocation of
+//     at least 1 MiB after the signal: the pixel stores that a bigger window needs.
 //
 // Timer: every successful read of a timerfd is counted, with the expirations it returned
 // and the most that one read ever returned. SIGUSR2 writes
@@ -35,7 +38,11 @@ namespace {
 
 constexpr std::size_t kGraphicSize = sizeof(tk::TPNGGraphic);
 
+constexpr std::size_t kLarge = std::size_t{1} << 20;
+
 std::atomic<bool> refuseArmed{false};
+int largeAfterArming = 0;  // 0: refuse the graphic instead
+std::atomic<int> largeLeft{0};
 std::atomic<bool> inTick{false};
 std::atomic<int> timerFd{-1};
 std::atomic<std::uint64_t> timerReads{0};
@@ -66,7 +73,8 @@ const char* decimal(std::uint64_t v, char (&buffer)[24]) {
 }
 
 void onArm(int) {
-  refuseArmed = true;
+  if (largeAfterArming > 0) largeLeft = largeAfterArming;
+  else refuseArmed = true;
   const char* parts[] = {"inject: armed"};
   say(parts, 1);
 }
@@ -92,6 +100,7 @@ F next(const char* name) {
 }
 
 [[gnu::constructor]] void install() {
+  if (const char* n = std::getenv("INJECT_REFUSE_LARGE")) largeAfterArming = std::atoi(n);
   struct sigaction sa {};
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = onArm;
@@ -142,7 +151,9 @@ extern "C" int XPending(void* display) {
 }
 
 void* operator new(std::size_t size) {
-  if (size == kGraphicSize && inTick && refuseArmed.exchange(false)) {
+  const bool refuse = size >= kLarge ? largeLeft > 0 && --largeLeft == 0
+                                     : size == kGraphicSize && inTick && refuseArmed.exchange(false);
+  if (refuse) {
     char s[24];
     const char* parts[] = {"inject: refused an allocation of ", decimal(size, s), " bytes"};
     say(parts, 3);
