@@ -6,18 +6,39 @@
 // binding the program uses.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
-#include "application.h"
-#include "description.h"
 #include "form.h"
 #include "image.h"
 #include "published.h"
-#include "reader.h"
-#include "scaling.h"
+#include "resources.h"
 #include "timer.h"
 
 namespace fuzzing {
+
+// Files `text` as the description of the form class `name` for as long as it lives, and
+// puts back what was filed before (or an empty description, which no read gets past).
+class DescriptionOverride {
+ public:
+  DescriptionOverride(std::string name, std::string_view text)
+      : name_(std::move(name)), previous_(tk::findResource(name_)) {
+    tk::registerResource(
+        name_, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  ~DescriptionOverride() {
+    tk::registerResource(name_, previous_.value_or(std::span<const std::uint8_t>{}));
+  }
+  DescriptionOverride(const DescriptionOverride&) = delete;
+  DescriptionOverride& operator=(const DescriptionOverride&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::span<const std::uint8_t>> previous_;
+};
 
 class TFormUnderTest : public tk::TForm {
  public:  // published
@@ -30,14 +51,11 @@ class TFormUnderTest : public tk::TForm {
   void Timer1Timer(tk::TObject*) {}
 
  public:
-  // Reads the text as a form's own description is read when the form is created: parse,
-  // build, then fit the layout to the screen's density.
+  // Reads the text the way a form's own description is read when the form is created
+  // (parsed, built, fitted to the screen's density), by filing it as this class's.
   TFormUnderTest(tk::TComponent* owner, std::string_view text) : tk::TForm(owner) {
-    tk::readForm(*this, tk::parseDescription(text));
-    tk::Backend& backend = tk::Application->backend();
-    const int density = backend.screenDensity();
-    Font.Height = tk::scaledFontHeight(Font.Height, PixelsPerInch, density);
-    scaleToScreen(density, backend.textHeight(tk::FontSpec{Font.Name, Font.Height}));
+    const DescriptionOverride filed(className(), text);
+    loadDescription();
   }
 
   [[nodiscard]] const char* className() const override { return "TForm1"; }

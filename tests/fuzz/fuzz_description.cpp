@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "application.h"
 #include "errors.h"
 #include "form_under_test.h"
 #include "memory_backend.h"
