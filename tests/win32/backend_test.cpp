@@ -285,6 +285,14 @@ TEST_F(Win32BackendTest, MinimisedTheProgramIsItsTaskBarButtonAlone) {
   SendMessageW(button, WM_SYSCOMMAND, SC_RESTORE, 0);
   EXPECT_TRUE(IsZoomed(hwnd));
   EXPECT_EQ(states(), std::vector<S>{S::Maximized});
+
+  // The layer showing it again brings it back from behind the button too.
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_EQ(states(), std::vector<S>{S::Minimized});
+  backend.showWindow(form, S::Normal);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(IsIconic(button));
+  EXPECT_EQ(states(), std::vector<S>{S::Normal});
 }
 
 TEST_F(Win32BackendTest, TicksWaitForWindowEventsAndArriveOnce) {

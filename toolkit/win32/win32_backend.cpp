@@ -208,6 +208,10 @@ void Win32Backend::showWindow(WindowId window, ShowState state) {
   }
   if (app != nullptr && IsIconic(app->hwnd) != FALSE) ShowWindow(app->hwnd, SW_RESTORE);
   ShowWindow(w->hwnd, showCommandFor(state));
+  // Back from behind the button, a form of unchanged size may hear of no WM_SIZE.
+  if (w->shown == ShowState::Minimized && IsIconic(w->hwnd) == FALSE) {
+    reportState(window, *w, IsZoomed(w->hwnd) != FALSE ? ShowState::Maximized : ShowState::Normal);
+  }
 }
 
 void Win32Backend::reportState(WindowId id, WindowRecord& w, ShowState state) {
