@@ -34,16 +34,24 @@ TEST(StartupBoxText, IsCutTo1023Characters) {
   EXPECT_EQ(tk::boxTitle("Application Error"), "Application Error");
 }
 
+// The module is named as its file is: with the suffix where the system gives one.
+#ifdef _WIN32
+#define UNIT_TESTS_MODULE "unit_tests.exe"
+#else
+#define UNIT_TESTS_MODULE "unit_tests"
+#endif
+
 TEST(StartupBoxText, NamesTheRaisingModuleAndAForeignKind) {
   try {
     throw tk::EOutOfResources("Not enough timers available");
   } catch (const tk::Exception& e) {
     std::string text = tk::startupBoxText(e);
-    EXPECT_EQ(text.rfind("Exception EOutOfResources in module unit_tests at ", 0), 0U) << text;
+    EXPECT_EQ(text.rfind("Exception EOutOfResources in module " UNIT_TESTS_MODULE " at ", 0), 0U) << text;
     EXPECT_NE(tk::locateCode(e.raisedAt()).offset, 0U);
   }
   std::string foreign = tk::startupBoxText(std::runtime_error("boom"));
-  EXPECT_EQ(foreign.rfind("Exception std::runtime_error in module unit_tests at 00000000.", 0), 0U)
+  EXPECT_EQ(foreign.rfind("Exception std::runtime_error in module " UNIT_TESTS_MODULE
+                         " at 00000000.", 0), 0U)
       << foreign;
 }
 
