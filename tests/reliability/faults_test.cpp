@@ -153,7 +153,8 @@ TEST(ErrorBox, TheLoopGoesOnAfterItAndTheTicksDoNotPileUpBehindIt) {
   const auto periods = after->expirations - before->expirations;
   const auto reads = after->reads - before->reads;
   const auto heldPeriods = static_cast<std::uint64_t>(heldFor / 50ms);
-  std::printf("[ figures  ] box up %.1f s: %llu periods passed, %llu ticks taken, %llu in one\n",
+  std::printf("[ figures  ] error box up %.1f s: %llu timer periods passed, the loop took %llu "
+              "ticks, %llu periods in one\n",
               std::chrono::duration<double>(heldFor).count(),
               static_cast<unsigned long long>(periods), static_cast<unsigned long long>(reads),
               static_cast<unsigned long long>(after->most));
@@ -302,7 +303,8 @@ TEST_P(ServerGone, TheProgramSaysSoAndExitsNonZero) {
   const auto code = program.waitExit(10s);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - killedAt;
   ASSERT_TRUE(code) << "still running 10 s after the server went";
-  std::printf("[ figures  ] exit %d after %.3f s\n", *code, took.count());
+  std::printf("[ figures  ] X server killed (%s, %s): exit %d after %.3f s\n",
+              xtest::wmName(c.wm), c.pointerStorm ? "busy" : "idle", *code, took.count());
   EXPECT_NE(*code, 0);
   EXPECT_LT(*code, 128) << "ended by a signal";
   EXPECT_NE(program.stderrText().find("hover: lost the connection to the X server"),

@@ -38,12 +38,13 @@ std::vector<std::string> memcheckArgs() {
 }
 
 // valgrind's closing lines, for the figures.
-std::string summary(const std::string& log) {
+std::string summary(const std::string& name, const std::string& log) {
   std::string out;
-  static const std::regex line(R"(==\d+== +(total heap usage|in use at exit|ERROR SUMMARY)[^\n]*)");
+  static const std::regex line(
+      R"(==\d+== +((total heap usage|in use at exit|ERROR SUMMARY)[^\n]*))");
   for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
        ++it) {
-    out += "[ figures  ] memcheck " + it->str().substr(it->str().find(' ') + 1) + "\n";
+    out += "[ figures  ] memcheck " + name + ": " + (*it)[1].str() + "\n";
   }
   return out;
 }
@@ -91,7 +92,7 @@ TEST_P(Memcheck, FindsNoErrorAndNoLeak) {
 
   const auto code = s.program->waitExit(180s);
   const std::string log = s.program->stderrText();
-  std::fputs(summary(log).c_str(), stdout);
+  std::fputs(summary(GetParam().name, log).c_str(), stdout);
   ASSERT_TRUE(code) << "still running under memcheck after 180 s";
   EXPECT_EQ(*code, expectedExit) << (*code == kErrorExitCode ? "memcheck found errors:\n" : "")
                                  << log;
