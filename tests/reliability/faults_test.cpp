@@ -204,8 +204,9 @@ TEST_P(RefusedPixelStore, IsReportedAndTheProgramGoesOnPainting) {
     return box.has_value() || !s.program->running();
   });
   ASSERT_TRUE(box) << "no error box; the program "
-                   << (s.program->running() ? "runs" : "exited with " +
-                                                           std::to_string(*s.program->waitExit(0ms)))
+                   << (s.program->running()
+                           ? "runs"
+                           : "exited with " + std::to_string(*s.program->waitExit(0ms)))
                    << "; standard error:\n" << s.program->stderrText();
   EXPECT_EQ(linesWith(*s.program, "inject: refused an allocation"), 1);
   ASSERT_TRUE(dismiss(s, *box));
@@ -224,7 +225,9 @@ TEST_P(RefusedPixelStore, IsReportedAndTheProgramGoesOnPainting) {
 
 INSTANTIATE_TEST_SUITE_P(Resize, RefusedPixelStore,
                          testing::Values(LargeRefusal{"Canvas", 1}, LargeRefusal{"ScreenImage", 2}),
-                         [](const testing::TestParamInfo<LargeRefusal>& p) { return p.param.name; });
+                         [](const testing::TestParamInfo<LargeRefusal>& p) {
+                           return p.param.name;
+                         });
 
 struct SignalCase {
   const char* name;

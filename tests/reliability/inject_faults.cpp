@@ -151,8 +151,9 @@ extern "C" int XPending(void* display) {
 }
 
 void* operator new(std::size_t size) {
-  const bool refuse = size >= kLarge ? largeLeft > 0 && --largeLeft == 0
-                                     : size == kGraphicSize && inTick && refuseArmed.exchange(false);
+  const bool refuse = size >= kLarge
+                          ? largeLeft > 0 && --largeLeft == 0
+                          : size == kGraphicSize && inTick && refuseArmed.exchange(false);
   if (refuse) {
     char s[24];
     const char* parts[] = {"inject: refused an allocation of ", decimal(size, s), " bytes"};

@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, Memcheck,
                          testing::Values(MemcheckCase{"CloseByWmDeleteWindow", End::DeleteWindow},
                                          MemcheckCase{"Sigterm", End::Sigterm},
                                          MemcheckCase{"RefusedTimer", End::RefusedTimer}),
-                         [](const testing::TestParamInfo<MemcheckCase>& p) { return p.param.name; });
+                         [](const testing::TestParamInfo<MemcheckCase>& p) {
+                           return p.param.name;
+                         });
 
 }  // namespace
 }  // namespace reliability

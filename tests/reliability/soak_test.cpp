@@ -230,7 +230,8 @@ class Soak {
     const auto g = client();
     switch (kind) {
       case 0: {  // on Image1 where it was last seen, strip and corners included
-        return {g.x + origin_.x + pick(e2e::kControlSize), g.y + origin_.y + pick(e2e::kControlSize)};
+        return {g.x + origin_.x + pick(e2e::kControlSize),
+                g.y + origin_.y + pick(e2e::kControlSize)};
       }
       case 1:  // anywhere in the client area, bars included
         return {g.x + pick(std::max(g.width, 1)), g.y + pick(std::max(g.height, 1))};
