@@ -274,7 +274,7 @@ void Win32Backend::destroyWindow(WindowId window) {
       ++w;
     }
   }
-  std::erase_if(queue_, [this](const Event& e) { return e.window != 0 && find(e.window) == nullptr; });
+  queue_.eraseIf([this](const Event& e) { return e.window != 0 && find(e.window) == nullptr; });
 }
 
 Size Win32Backend::clientSize(WindowId window) const {
@@ -318,18 +318,7 @@ void Win32Backend::timerMessage(WPARAM wParam) {
 
 // --- the loop -----------------------------------------------------------------------------
 
-void Win32Backend::push(const Event& event) {
-  // A run of moves in one window is only worth its last position.
-  if (event.kind == Event::Kind::PointerMove && !queue_.empty()) {
-    Event& last = queue_.back();
-    if (last.kind == Event::Kind::PointerMove && last.window == event.window &&
-        last.shift == event.shift) {
-      last = event;
-      return;
-    }
-  }
-  queue_.push_back(event);
-}
+void Win32Backend::push(const Event& event) { queue_.push(event); }
 
 void Win32Backend::pushInput(const Event& event) {
   // A modal box is modal to all of the program's windows.
@@ -523,11 +512,7 @@ LRESULT CALLBACK Win32Backend::windowProc(HWND hwnd, UINT message, WPARAM wParam
 
 bool Win32Backend::nextEvent(Event& event, bool wait) {
   for (;;) {
-    if (!queue_.empty()) {
-      event = queue_.front();
-      queue_.pop_front();
-      return true;
-    }
+    if (queue_.pop(event)) return true;
     // One message at a time, so that the layer sees events in the order they came. The
     // system hands out WM_TIMER only when nothing else waits, and the ticks it brings are
     // held back until the queue is empty as well.

@@ -9,13 +9,13 @@
 // lives in text.*, the tables of flags and states in mapping.*, icons and pixels in gdi.*.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
 
 #include "gdi.h"
 #include "toolkit/backend.h"
+#include "toolkit/event_queue.h"
 #include "win32.h"
 
 namespace tk::win32 {
@@ -88,7 +88,7 @@ class Win32Backend final : public Backend {
   TimerId nextTimer_ = 1;
   std::vector<TimerId> due_;  // ticked since last handed out, each at most once
 
-  std::deque<Event> queue_;
+  EventQueue queue_;
   const std::function<void(const Event&)>* modalRepaint_ = nullptr;
   int modalDepth_ = 0;
   bool releasingCapture_ = false;

@@ -235,7 +235,7 @@ void X11Backend::destroyWindow(WindowId window) {
   XDestroyWindow(connection_.display(), w->xid);
   if (leader_ == w->xid) leader_ = 0;
   windows_.erase(window);
-  std::erase_if(queue_, [window](const Event& e) { return e.window == window; });
+  queue_.eraseIf([window](const Event& e) { return e.window == window; });
 }
 
 Size X11Backend::clientSize(WindowId window) const {
@@ -257,18 +257,7 @@ void X11Backend::destroyTimer(TimerId timer) { timers_.remove(timer); }
 
 // --- the loop -----------------------------------------------------------------------------
 
-void X11Backend::push(const Event& event) {
-  // A run of moves in one window is only worth its last position.
-  if (event.kind == Event::Kind::PointerMove && !queue_.empty()) {
-    Event& last = queue_.back();
-    if (last.kind == Event::Kind::PointerMove && last.window == event.window &&
-        last.shift == event.shift) {
-      last = event;
-      return;
-    }
-  }
-  queue_.push_back(event);
-}
+void X11Backend::push(const Event& event) { queue_.push(event); }
 
 // A WM that could not predict its frame (or predicted another one) has set the real extents
 // by the time the client is mapped; the client is resized so the outer size still holds.
@@ -309,11 +298,7 @@ void X11Backend::drain() {
 bool X11Backend::nextEvent(Event& event, bool wait) {
   for (;;) {
     drain();
-    if (!queue_.empty()) {
-      event = queue_.front();
-      queue_.pop_front();
-      return true;
-    }
+    if (queue_.pop(event)) return true;
     if (auto code = quit_.takeQuitCode()) {
       event = Event{};
       event.kind = Event::Kind::Quit;

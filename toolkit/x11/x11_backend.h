@@ -8,7 +8,6 @@
 // fonts (fonts.*) and the message box (message_box.*).
 #pragma once
 
-#include <deque>
 #include <map>
 
 #include "connection.h"
@@ -18,6 +17,7 @@
 #include "frame_extents.h"
 #include "pixel_upload.h"
 #include "toolkit/backend.h"
+#include "toolkit/event_queue.h"
 #include "top_level.h"
 
 namespace tk::x11 {
@@ -79,7 +79,7 @@ class X11Backend final : public Backend {
   FontCache fonts_;
   EventTranslator translator_;
   std::map<WindowId, WindowRecord> windows_;
-  std::deque<Event> queue_;
+  EventQueue queue_;
   Window leader_ = 0;
 };
 

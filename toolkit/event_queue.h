@@ -1,0 +1,43 @@
+// The events a backend has translated and the layer has not taken yet.
+#pragma once
+
+#include <deque>
+
+#include "backend.h"
+
+namespace tk {
+
+class EventQueue {
+ public:
+  void push(const Event& event) {
+    // A run of moves in one window is only worth its last position.
+    if (event.kind == Event::Kind::PointerMove && !events_.empty()) {
+      Event& last = events_.back();
+      if (last.kind == Event::Kind::PointerMove && last.window == event.window &&
+          last.shift == event.shift) {
+        last = event;
+        return;
+      }
+    }
+    events_.push_back(event);
+  }
+
+  bool pop(Event& event) {
+    if (events_.empty()) return false;
+    event = events_.front();
+    events_.pop_front();
+    return true;
+  }
+
+  [[nodiscard]] bool empty() const { return events_.empty(); }
+
+  template <class Predicate>
+  void eraseIf(Predicate predicate) {
+    std::erase_if(events_, predicate);
+  }
+
+ private:
+  std::deque<Event> events_;
+};
+
+}  // namespace tk
