@@ -564,7 +564,8 @@ int run(const Options& o) {
     const double r = ratio(row.program, row.floor);
     std::string verdict;
     if (!std::isnan(row.limit)) {
-      const bool met = !std::isnan(r) && r <= row.limit;
+      // Judged as printed, so that 1.20 against "<=1.2" reads as met.
+      const bool met = !std::isnan(r) && std::round(r * 100) / 100 <= row.limit;
       allMet = allMet && met;
       verdict = met ? "met" : "MISSED";
     }

@@ -31,7 +31,7 @@ done
 
 jobs=$(nproc)
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$jobs" --target hover_bench hover_floor hover_timer_loop
+cmake --build --preset release -j"$jobs" --target hover_bench hover_floor hover_timer_loop >&2
 
 build=build/release
 program=$build/app/hover
