@@ -1,5 +1,6 @@
 #include "description.h"
 
+#include <array>
 #include <cctype>
 #include <limits>
 
@@ -202,39 +203,53 @@ class Parser {
     }
   }
 
-  static int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
+  // Picture data is most of a description, so this loop avoids the per-character
+  // bookkeeping of advance(): positions are kept in locals and the line and column are
+  // worked out once at the end.
   std::vector<std::uint8_t> binary() {
     advance();  // '<'
+    static constexpr auto kHex = [] {
+      std::array<signed char, 256> t{};
+      t.fill(-1);
+      for (int c = 0; c < 10; ++c) t[static_cast<std::size_t>('0' + c)] = static_cast<signed char>(c);
+      for (int c = 0; c < 6; ++c) {
+        t[static_cast<std::size_t>('a' + c)] = static_cast<signed char>(10 + c);
+        t[static_cast<std::size_t>('A' + c)] = static_cast<signed char>(10 + c);
+      }
+      return t;
+    }();
+    const std::size_t close = text_.find('>', pos_);
     std::vector<std::uint8_t> out;
+    out.reserve(((close == std::string_view::npos ? text_.size() : close) - pos_) / 2);
+    std::size_t p = pos_;
+    std::size_t lineStart = pos_ - static_cast<std::size_t>(column_ - 1);
+    int line = line_;
     int high = -1;
-    for (;;) {
-      if (atEnd()) fail("missing '>' after binary data");
-      char c = peek();
-      if (c == '>') {
-        if (high >= 0) fail("odd number of hexadecimal digits");
-        advance();
-        return out;
-      }
-      if (std::isspace(static_cast<unsigned char>(c))) {
-        advance();
-        continue;
-      }
-      int d = hexDigit(c);
-      if (d < 0) fail("expected a hexadecimal digit");
-      advance();
-      if (high < 0) {
-        high = d;
-      } else {
-        out.push_back(static_cast<std::uint8_t>(high * 16 + d));
-        high = -1;
+    for (; p < text_.size(); ++p) {
+      const auto c = static_cast<unsigned char>(text_[p]);
+      const int d = kHex[c];
+      if (d >= 0) {
+        if (high < 0) {
+          high = d;
+        } else {
+          out.push_back(static_cast<std::uint8_t>(high * 16 + d));
+          high = -1;
+        }
+      } else if (c == '\n') {
+        ++line;
+        lineStart = p + 1;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        break;
       }
     }
+    pos_ = p;
+    line_ = line;
+    column_ = static_cast<int>(p - lineStart) + 1;
+    if (atEnd()) fail("missing '>' after binary data");
+    if (peek() != '>') fail("expected a hexadecimal digit");
+    if (high >= 0) fail("odd number of hexadecimal digits");
+    advance();
+    return out;
   }
 
   std::string_view text_;

@@ -93,9 +93,9 @@ bool QuitSignals::pending() const {
   return poll(&p, 1, 0) > 0;
 }
 
-void waitForInput(std::vector<pollfd>& fds) {
+void waitForInput(std::vector<pollfd>& fds, int timeoutMs) {
   for (auto& p : fds) p.revents = 0;
-  while (poll(fds.data(), fds.size(), -1) < 0) {
+  while (poll(fds.data(), fds.size(), timeoutMs) < 0) {
     if (errno != EINTR) return;
   }
   if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) connectionLost();

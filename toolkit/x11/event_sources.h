@@ -56,8 +56,8 @@ class QuitSignals {
   int fd_ = -1;
 };
 
-// Sleeps until one of fds is ready (retrying on EINTR). POLLHUP or POLLERR on fds[0], the X
-// connection, end the process via connectionLost().
-void waitForInput(std::vector<pollfd>& fds);
+// Sleeps until one of fds is ready or timeoutMs pass (-1: no limit), retrying on EINTR.
+// POLLHUP or POLLERR on fds[0], the X connection, end the process via connectionLost().
+void waitForInput(std::vector<pollfd>& fds, int timeoutMs = -1);
 
 }  // namespace tk::x11

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "process_info.h"
@@ -40,6 +41,28 @@ void warnIfSubstituted(const std::string& wanted, const XftFont* font) {
                programName(commandLine()).c_str(), wanted.c_str(), got.c_str());
 }
 
+// The system's own configuration is dozens of XML files, and reading them is most of the
+// program's start-up; the program names the families it wants itself and needs only where
+// the fonts and their caches are. Someone who points fontconfig at a configuration of their
+// own (FONTCONFIG_FILE, FONTCONFIG_PATH) gets that one.
+// Must run before anything else asks fontconfig for its configuration.
+void useFontDirectoriesOnly() {
+  if (std::getenv("FONTCONFIG_FILE") != nullptr || std::getenv("FONTCONFIG_PATH") != nullptr)
+    return;
+  static const char kConfig[] =
+      "<?xml version=\"1.0\"?><fontconfig>"
+      "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+      "<dir prefix=\"xdg\">fonts</dir><dir>~/.fonts</dir>"
+      "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
+      "</fontconfig>";
+  FcConfig* config = FcConfigCreate();
+  if (config == nullptr) return;
+  if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfig), FcFalse) &&
+      FcConfigBuildFonts(config))
+    FcConfigSetCurrent(config);  // takes a reference of its own
+  FcConfigDestroy(config);
+}
+
 }  // namespace
 
 std::string substituteFamily(const std::string& face) {
@@ -58,6 +81,10 @@ XftFont* FontCache::open(const std::string& face, double pixelSize) {
   const auto key = std::make_pair(family, pixelSize);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
 
+  if (!configured_) {
+    useFontDirectoriesOnly();
+    configured_ = true;
+  }
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);

@@ -38,6 +38,7 @@ class FontCache {
  private:
   const Connection& c_;
   std::map<std::pair<std::string, double>, XftFont*> fonts_;
+  bool configured_ = false;  // fontconfig told where the fonts are
 };
 
 }  // namespace tk::x11

@@ -71,6 +71,10 @@ void PixelUploader::convert(const PixelImage& image, const Rect& area) {
     char* row = data_.data() + static_cast<std::size_t>(y) * stride;
     switch (image_->bits_per_pixel) {
       case 32:
+        if (format_.isIdentity()) {
+          std::memcpy(row, src, static_cast<std::size_t>(w) * sizeof(Rgb));
+          break;
+        }
         for (int x = 0; x < w; ++x) {
           const auto p = static_cast<std::uint32_t>(format_.pixelOf(src[x]));
           std::memcpy(row + 4 * x, &p, 4);

@@ -22,6 +22,11 @@ struct PixelFormat {
   Channel red, green, blue;
 
   static PixelFormat fromMasks(unsigned long red, unsigned long green, unsigned long blue);
+  // The layer's 0x00RRGGBB is already the pixel: the usual 24-bit TrueColor visual.
+  [[nodiscard]] bool isIdentity() const {
+    return red.shift == 16 && red.bits == 8 && green.shift == 8 && green.bits == 8 &&
+           blue.shift == 0 && blue.bits == 8;
+  }
   [[nodiscard]] unsigned long pixelOf(Rgb c) const {
     return place(redOf(c), red) | place(greenOf(c), green) | place(blueOf(c), blue);
   }

@@ -295,27 +295,59 @@ void X11Backend::drain() {
   }
 }
 
+void X11Backend::waitForReady(int timeoutMs) {
+  pollFds_.clear();  // keeps its capacity: no allocation once the set of timers settles
+  pollFds_.push_back(pollfd{connection_.fd(), POLLIN, 0});
+  if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
+  timers_.addPollFds(pollFds_);
+  waitForInput(pollFds_, timeoutMs);
+  xReady_ = (pollFds_[0].revents & POLLIN) != 0;
+  std::size_t i = 1;
+  if (quit_.fd() >= 0) quitReady_ = (pollFds_[i++].revents & POLLIN) != 0;
+  timersReady_ = 0;
+  for (; i < pollFds_.size(); ++i) timersReady_ += (pollFds_[i].revents & POLLIN) != 0 ? 1 : 0;
+}
+
 bool X11Backend::nextEvent(Event& event, bool wait) {
+  Display* d = connection_.display();
+  bool looked = false;
   for (;;) {
-    drain();
+    // Xlib needs a look when the socket was readable, when requests were made since the
+    // last look (they still wait to be flushed), or when a reply brought events into its
+    // queue behind our back; otherwise the look is a wasted system call per wake-up.
+    if (xReady_ || NextRequest(d) != drainedUpTo_ || QLength(d) > 0) {
+      drain();
+      drainedUpTo_ = NextRequest(d);
+      xReady_ = false;
+    }
     if (queue_.pop(event)) return true;
-    if (auto code = quit_.takeQuitCode()) {
-      event = Event{};
-      event.kind = Event::Kind::Quit;
-      event.code = *code;
-      return true;
+    if (quitReady_) {
+      quitReady_ = false;
+      if (auto code = quit_.takeQuitCode()) {
+        event = Event{};
+        event.kind = Event::Kind::Quit;
+        event.code = *code;
+        return true;
+      }
     }
-    if (const TimerId timer = timers_.takeExpired(); timer != 0) {
-      event = Event{};
-      event.kind = Event::Kind::Timer;
-      event.timer = timer;
-      return true;
+    while (timersReady_ > 0) {
+      --timersReady_;
+      if (const TimerId timer = timers_.takeExpired(); timer != 0) {
+        event = Event{};
+        event.kind = Event::Kind::Timer;
+        event.timer = timer;
+        return true;
+      }
+      timersReady_ = 0;
     }
-    if (!wait) return false;
-    std::vector<pollfd> fds{pollfd{connection_.fd(), POLLIN, 0}};
-    if (quit_.fd() >= 0) fds.push_back(pollfd{quit_.fd(), POLLIN, 0});
-    timers_.addPollFds(fds);
-    waitForInput(fds);
+    if (!wait) {
+      // Nothing known to be waiting; one look without sleeping tells for sure.
+      if (looked) return false;
+      looked = true;
+      waitForReady(0);
+      continue;
+    }
+    waitForReady(-1);
   }
 }
 
@@ -352,6 +384,9 @@ void X11Backend::showMessageBox(const BoxSpec& box,
   context.quitFd = quit_.fd();
   context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };
   runMessageBox(connection_, fonts_, uploader_, box, context);
+  // The box ran a loop of its own: whatever it left waiting must be looked at again.
+  xReady_ = quitReady_ = true;
+  timersReady_ = kAllTimers;
 }
 
 }  // namespace tk::x11

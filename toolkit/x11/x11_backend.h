@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "connection.h"
 #include "event_sources.h"
@@ -68,6 +69,8 @@ class X11Backend final : public Backend {
   void dispatch(const XEvent& e);
   void dispatchWhileModal(const XEvent& e, const std::function<void(const Event&)>& repaint);
   void push(const Event& event);
+  // Polls every descriptor for up to timeoutMs (-1: until one is ready) and notes which are.
+  void waitForReady(int timeoutMs);
   void settleFrame(WindowRecord& w);
   void sizeToScreen(WindowRecord& w);
 
@@ -81,6 +84,15 @@ class X11Backend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;
   Window leader_ = 0;
+
+  // What the last poll found ready, so that an idle wake-up reads only the descriptor that
+  // woke it. All start set: before the first poll anything may be waiting.
+  static constexpr int kAllTimers = 1 << 30;
+  std::vector<pollfd> pollFds_;
+  unsigned long drainedUpTo_ = 0;  // NextRequest after the last drain
+  bool xReady_ = true;
+  bool quitReady_ = true;
+  int timersReady_ = kAllTimers;  // how many timers the last poll found due
 };
 
 }  // namespace tk::x11
