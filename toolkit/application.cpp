@@ -71,11 +71,12 @@ void TApplication::Run() {
   if (mainForm_ == nullptr) return;
   mainForm_->show(backend().startupShowState());
   while (!terminated_) {
+    // With something to paint, look whether a message waits first and paint when none
+    // does; with nothing to paint, sleep until the next message straight away.
     Event event;
-    if (!backend_->nextEvent(event, false)) {
-      // Nothing waits: bring the screen up to date, then sleep until something arrives.
+    if (!backend_->nextEvent(event, !needsPaint())) {
       paintAll();
-      if (!backend_->nextEvent(event, true)) continue;
+      continue;
     }
     dispatch(event);
   }
@@ -109,6 +110,12 @@ void TApplication::dispatch(const Event& event) {
   } catch (...) {
     HandleException(this);
   }
+}
+
+bool TApplication::needsPaint() const {
+  for (const auto& [id, form] : windows_)
+    if (!form->invalidArea().empty()) return true;
+  return false;
 }
 
 void TApplication::paintAll() {

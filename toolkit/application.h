@@ -74,6 +74,7 @@ class TApplication : public TComponent {
   void ensureApplicationWindow();
   void dispatch(const Event& event);
   void paintAll();
+  [[nodiscard]] bool needsPaint() const;
   void showBox(const std::string& title, const std::string& text, WindowId owner);
 
   std::unique_ptr<Backend> backend_;
