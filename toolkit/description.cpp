@@ -219,20 +219,34 @@ class Parser {
       return t;
     }();
     const std::size_t close = text_.find('>', pos_);
-    std::vector<std::uint8_t> out;
-    out.reserve(((close == std::string_view::npos ? text_.size() : close) - pos_) / 2);
+    // At most one byte for every two characters up to the closing bracket (or the end).
+    std::vector<std::uint8_t> out(((close == std::string_view::npos ? text_.size() : close) - pos_) / 2);
+    std::uint8_t* o = out.data();
     std::size_t p = pos_;
     std::size_t lineStart = pos_ - static_cast<std::size_t>(column_ - 1);
     int line = line_;
     int high = -1;
-    for (; p < text_.size(); ++p) {
-      const auto c = static_cast<unsigned char>(text_[p]);
+    // Locals only: a byte store may alias anything, members included, which would make
+    // the compiler reload them after every byte.
+    const char* const t = text_.data();
+    const std::size_t n = text_.size();
+    for (; p < n; ++p) {
+      // Most of the data is whole pairs of digits: take them two at a time.
+      while (high < 0 && p + 1 < n) {
+        const int hi = kHex[static_cast<unsigned char>(t[p])];
+        const int lo = kHex[static_cast<unsigned char>(t[p + 1])];
+        if ((hi | lo) < 0) break;
+        *o++ = static_cast<std::uint8_t>(hi * 16 + lo);
+        p += 2;
+      }
+      if (p >= n) break;
+      const auto c = static_cast<unsigned char>(t[p]);
       const int d = kHex[c];
       if (d >= 0) {
         if (high < 0) {
           high = d;
         } else {
-          out.push_back(static_cast<std::uint8_t>(high * 16 + d));
+          *o++ = static_cast<std::uint8_t>(high * 16 + d);
           high = -1;
         }
       } else if (c == '\n') {
@@ -249,6 +263,7 @@ class Parser {
     if (peek() != '>') fail("expected a hexadecimal digit");
     if (high >= 0) fail("odd number of hexadecimal digits");
     advance();
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
   }
 
