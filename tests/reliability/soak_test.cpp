@@ -180,10 +180,17 @@ class Soak {
     command({"wmctrl", "-i", "-r", hexId(w_), "-b", "remove,maximized_vert,maximized_horz"});
     settle();
     s_.x.resize(w_, designed_.width, designed_.height);
-    xtest::pollUntil([&] {
+    const bool sized = xtest::pollUntil([&] {
       const auto g = s_.x.geometry(w_);
       return g && g->width == designed_.width && g->height == designed_.height;
     }, 5s);
+    const auto g = s_.x.geometry(w_).value_or(xtest::Rect{});
+    const auto states = s_.x.atoms(w_, "_NET_WM_STATE");
+    std::string state;
+    for (const auto& a : states) state += " " + a;
+    EXPECT_TRUE(sized) << "back to " << designed_.width << "x" << designed_.height
+                       << " failed: the client is " << g.width << "x" << g.height << ", state"
+                       << state;
     s_.x.moveInClient(w_, 10, 10);
     xtest::pollUntil([&] { return shown() == Shown::Normal; });
     std::this_thread::sleep_for(1s);
