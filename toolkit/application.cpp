@@ -119,14 +119,28 @@ bool TApplication::needsPaint() const {
 }
 
 void TApplication::paintAll() {
-  for (auto& [id, form] : windows_) form->paintPending();
+  // A paint is dispatched like any message: an error in one is reported and the loop goes on.
+  for (auto& [id, form] : windows_) {
+    try {
+      form->paintPending();
+    } catch (...) {
+      HandleException(form);
+    }
+  }
 }
 
 void TApplication::showBox(const std::string& title, const std::string& text, WindowId owner) {
   BoxSpec box{boxTitle(title), text, BoxIcon::Error, owner};
   backend().showMessageBox(box, [this](const Event& e) {
     auto it = windows_.find(e.window);
-    if (it != windows_.end()) it->second->paintNow(e.area);
+    if (it == windows_.end()) return;
+    try {
+      it->second->paintNow(e.area);
+    } catch (...) {
+      // Nothing is reported over a box that reports already; the area stays invalid and
+      // the next paint after the box tries again.
+      it->second->invalidateRect(e.area);
+    }
   });
 }
 

@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 
 #include "application.h"
@@ -230,9 +231,20 @@ Size TForm::scrollRange() const {
 void TForm::resized(Size size) {
   if (size == clientSize_) return;
   clientSize_ = size;
-  canvas_.resize(size);
   layoutScrollBars();
   invalidate();
+  // Last, so that a refused pixel store leaves a form that knows its size, has its bars
+  // and wants the whole window painted: the paint asks for the store again.
+  fitCanvas();
+}
+
+void TForm::fitCanvas() {
+  if (canvas_.size() == clientSize_) return;
+  try {
+    canvas_.resize(clientSize_);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources("Out of memory for the window's pixels");
+  }
 }
 
 void TForm::layoutScrollBars() {
@@ -279,6 +291,7 @@ void TForm::paintPending() {
 void TForm::paintNow(const Rect& area) {
   if (window_ == 0 || area.empty()) return;
   Backend& backend = Application->backend();
+  fitCanvas();
   const ColorResolution display = backend.colorResolution();
   Rect client = area.intersected(clientRect());
   canvas_.fillRect(client, Color.toRgb());

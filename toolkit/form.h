@@ -101,6 +101,8 @@ class TForm : public TComponent {
   void buttonUp(const Event& event);
   void deliverMove(TControl* target, Point client, TShiftState shift);
   void resized(Size size);
+  // Gives the canvas the client's size. Throws EOutOfResources when that is refused.
+  void fitCanvas();
   void layoutScrollBars();
   [[nodiscard]] ScrollBar* barAt(Point p);
 

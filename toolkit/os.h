@@ -10,4 +10,7 @@ namespace tk {
 // The running executable's full path, or its name when the path cannot be had.
 std::string executablePath();
 
+// Settings of the process made once, before the program's own code runs.
+void prepareProcess();
+
 }  // namespace tk

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +20,14 @@ std::string executablePath() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("program");
+}
+
+void prepareProcess() {
+  // Pixel stores come and go with every resize, and a maximised window's is megabytes. By
+  // default the allocator raises its mmap threshold after freeing one, so later stores land
+  // on the heap and fragment it; a fixed threshold sends every large store to mmap and
+  // gives it back whole when it is freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 CodeLocation locateCode(const void* address) {

@@ -55,6 +55,9 @@ std::string executablePath() {
   return path.empty() ? std::string("program") : path;
 }
 
+// The system's heap hands large blocks back by itself.
+void prepareProcess() {}
+
 CodeLocation locateCode(const void* address) {
   CodeLocation where{baseName(executablePath()), 0};
   HMODULE module = nullptr;

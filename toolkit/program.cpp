@@ -5,10 +5,12 @@
 
 #include "application.h"
 #include "errors.h"
+#include "os.h"
 
 namespace tk {
 
 int RunProgram(const std::function<void()>& mainBlock) {
+  prepareProcess();
   try {
     Application->setBackend(createPlatformBackend());
     mainBlock();

@@ -1,6 +1,7 @@
 #include "pixel_upload.h"
 
 #include <algorithm>
+#include <new>
 #include <bit>
 #include <cstring>
 
@@ -45,19 +46,30 @@ void PixelUploader::reserve(int width, int height) {
   if (image_ != nullptr) {
     width = std::max(width, image_->width);
     height = std::max(height, image_->height);
-    image_->data = nullptr;
-    XDestroyImage(image_);
-    image_ = nullptr;
   }
-  image_ = XCreateImage(c_.display(), c_.visual(), static_cast<unsigned>(c_.depth()), ZPixmap, 0,
-                        nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
-                        0);
-  if (image_ == nullptr) throw EOutOfResources("cannot create an image for the screen");
+  // Everything new is had before anything old is let go: a refusal leaves the uploader as
+  // it was, image and buffer agreeing.
+  XImage* next = XCreateImage(c_.display(), c_.visual(), static_cast<unsigned>(c_.depth()),
+                              ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), 32, 0);
+  if (next == nullptr) throw EOutOfResources("cannot create an image for the screen");
   // Pixels are written as native integers; Xlib swaps on upload if the server differs.
-  image_->byte_order = kHostIsLsbFirst ? LSBFirst : MSBFirst;
-  XInitImage(image_);
-  data_.assign(static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height),
-               0);
+  next->byte_order = kHostIsLsbFirst ? LSBFirst : MSBFirst;
+  XInitImage(next);
+  std::vector<char> buffer;
+  try {
+    buffer.assign(static_cast<std::size_t>(next->bytes_per_line) * static_cast<std::size_t>(height),
+                  0);
+  } catch (const std::bad_alloc&) {
+    XDestroyImage(next);
+    throw EOutOfResources("Out of memory for an image of the screen");
+  }
+  if (image_ != nullptr) {
+    image_->data = nullptr;  // the buffer is ours, not Xlib's to free
+    XDestroyImage(image_);
+  }
+  image_ = next;
+  data_.swap(buffer);
   image_->data = data_.data();
 }
 
