@@ -5,7 +5,7 @@
 //   - By default it is spent on the first allocation of a picture's graphic object's size
 //     made while a timer tick is being handled, that is, after a read of the timer that
 //     returned expirations and before the loop looks at the X connection or the timer
-//     again. The only thing a tick allocates is the copy of the picture it assigns, so
+//     again or goes to sleep. The only thing a tick allocates is the copy of the picture it assigns, so
 //     this is the switch failing for want of memory, and nothing else. The tests still
 //     check the consequence rather than trust the trigger: a refusal anywhere else would
 //     let the switch through.
@@ -22,6 +22,7 @@
 // the program's standard error.
 #include <dlfcn.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -82,7 +83,8 @@ void onArm(int) {
 std::atomic<bool> reportDue{false};
 
 // mallinfo2 takes the allocator's lock, which the signal may have interrupted, so the
-// report waits for the loop's next pass (at the latest the next tick).
+// report waits until the loop goes to sleep again: the signal has just woken it from
+// poll(), which it calls again at once.
 void onReport(int) { reportDue = true; }
 
 void report() {
@@ -142,12 +144,18 @@ extern "C" ssize_t read(int fd, void* buffer, std::size_t size) {
   return n;
 }
 
-// The loop looks at the X connection first whenever it goes round.
+// A tick ends when the loop next looks at the X connection or goes to sleep.
 extern "C" int XPending(void* display) {
   static const auto real = next<int (*)(void*)>("XPending");
   inTick = false;
-  if (reportDue.exchange(false)) report();
   return real(display);
+}
+
+extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
+  static const auto real = next<int (*)(struct pollfd*, nfds_t, int)>("poll");
+  inTick = false;
+  if (reportDue.exchange(false)) report();
+  return real(fds, count, timeout);
 }
 
 void* operator new(std::size_t size) {

@@ -10,9 +10,9 @@
 // the pointer itself, on and off the disc: the picture must follow each of these moves, the
 // last of which is the last move the program saw.
 //
-// Before and after: resident memory at the designed size once the warm-up has reached
-// every path (it may not grow by more than 64 KiB), and idle CPU (it must come back to
-// its figure before the storm).
+// Before and after: resident memory and the heap the program holds, at the designed size
+// once the warm-up has reached every path (neither may grow by more than 64 KiB), and idle
+// CPU (it must come back to its figure before the storm).
 //
 // HOVER_SOAK_SECONDS sets the length (default 60), HOVER_SOAK_SEED the random seed; the
 // seed is printed so that a failing run can be repeated.
@@ -471,6 +471,10 @@ TEST(Soak, RandomInputAndWindowCommandsUnderAWindowManager) {
               100 * *idleBefore, 100 * (*cpuAtEnd - *cpuAtStart) / ran.count(), 100 * *idleAfter);
 
   EXPECT_LE(after->rssKiB - warm->rssKiB, 64) << "resident memory grew after the warm-up";
+  EXPECT_LE(static_cast<long long>(afterHeap->heapBytes) -
+                static_cast<long long>(warmHeap->heapBytes),
+            64 * 1024)
+      << "the program holds more memory than after the warm-up";
   EXPECT_LE(*idleAfter, *idleBefore + 0.02) << "idle CPU did not come back down";
   EXPECT_EQ(linesWith(*s.program, "inject:"), linesWith(*s.program, ""))
       << "the program wrote to standard error:\n" << s.program->stderrText();
