@@ -9,14 +9,14 @@ TControl::~TControl() { setParent(nullptr); }
 void TControl::setBounds(int left, int top, int width, int height) {
   Rect next = Rect::fromSize(left, top, width < 0 ? 0 : width, height < 0 ? 0 : height);
   if (next == bounds_) return;
-  if (parent_ != nullptr && visible_) parent_->controlMoved(*this, bounds_);
+  if (parent_ != nullptr && visible_) parent_->controlMoved(bounds_);
   bounds_ = next;
   invalidate();
 }
 
 void TControl::setVisible(bool v) {
   if (v == visible_) return;
-  if (parent_ != nullptr) parent_->controlMoved(*this, bounds_);
+  if (parent_ != nullptr) parent_->controlMoved(bounds_);
   visible_ = v;
   invalidate();
 }

@@ -84,11 +84,10 @@ void TForm::loadDescription() {
   if (Font.Height < -kMaxFontHeight || Font.Height > kMaxFontHeight)
     throw EReadError("Error reading " + name() + ": a font " + std::to_string(Font.Height) +
                      " pixels high at " + std::to_string(density) + " pixels per inch");
-  scaleToScreen(density, backend.textHeight(FontSpec{Font.Name, Font.Height}));
+  scaleControls(backend.textHeight(FontSpec{Font.Name, Font.Height}));
 }
 
-void TForm::scaleToScreen(int density, int measuredTextHeight) {
-  (void)density;  // the font has been fitted already; controls follow the measured text
+void TForm::scaleControls(int measuredTextHeight) {
   if (measuredTextHeight == DesignTextHeight || measuredTextHeight <= 0) return;
   // Compute every rectangle before moving any, so that a layout that cannot be scaled is
   // refused whole.
@@ -275,9 +274,8 @@ void TForm::invalidateControl(const TControl& control) {
   invalidateRect(screenRect(control).intersected(clientRect()));
 }
 
-void TForm::controlMoved(const TControl& control, const Rect& oldBounds) {
+void TForm::controlMoved(const Rect& oldBounds) {
   invalidateRect(oldBounds.translated(-hbar_.position(), -vbar_.position()));
-  (void)control;
   layoutScrollBars();
 }
 

@@ -57,8 +57,9 @@ class TForm : public TComponent {
   // --- reading --------------------------------------------------------------------------
   // Builds the form's components from the description filed under the form's class name.
   void loadDescription();
-  // After reading: fits the layout to the screen's density.
-  void scaleToScreen(int density, int measuredTextHeight);
+  // After reading, with the font fitted to the screen's density: moves and sizes the
+  // controls by the measured text height against the designed one.
+  void scaleControls(int measuredTextHeight);
 
   // --- window ---------------------------------------------------------------------------
   [[nodiscard]] WindowId handle() const { return window_; }
@@ -87,7 +88,8 @@ class TForm : public TComponent {
   void invalidate() { invalidateRect(Rect::fromSize(0, 0, clientSize_.width, clientSize_.height)); }
   void invalidateRect(const Rect& area);
   void invalidateControl(const TControl& control);
-  void controlMoved(const TControl& control, const Rect& oldBounds);
+  // A control is about to move, or to show or hide: its old place needs repainting.
+  void controlMoved(const Rect& oldBounds);
   [[nodiscard]] const Rect& invalidArea() const { return invalid_; }
   // Paints what is invalid and hands it to the window. Does nothing when all is valid.
   void paintPending();
