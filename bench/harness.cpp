@@ -131,7 +131,9 @@ XServer::XServer() {
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not start");
-  display_ = ":" + number.substr(0, number.find('\n'));
+  number.resize(number.find('\n'));
+  display_ = ':';
+  display_ += number;
 }
 
 Screen::Screen(const std::string& display) {
