@@ -153,6 +153,9 @@ void TApplication::HandleException(TObject* sender) {
     // The silent kind: unwinding was the whole point.
   } catch (const Exception& e) {
     showBox(Title, handlerBoxText(e.message()), mainForm_ ? mainForm_->handle() : 0);
+  } catch (const std::bad_alloc&) {
+    // The runtime's refusal of memory is the platform's out-of-memory error.
+    showBox(Title, handlerBoxText("Out of memory"), mainForm_ ? mainForm_->handle() : 0);
   } catch (const std::exception& e) {
     showBox(kStartupBoxTitle, startupBoxText(e), 0);
   } catch (...) {

@@ -283,7 +283,13 @@ void TForm::paintPending() {
   if (invalid_.empty()) return;
   Rect area = invalid_;
   invalid_ = Rect{};
-  paintNow(area);
+  try {
+    paintNow(area);
+  } catch (...) {
+    // What could not be painted stays to be painted: the next paint tries again.
+    invalid_ = invalid_.united(area);
+    throw;
+  }
 }
 
 void TForm::paintNow(const Rect& area) {

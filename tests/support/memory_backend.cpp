@@ -74,6 +74,7 @@ void MemoryBackend::showWindow(tk::WindowId window, tk::ShowState state) {
 
 void MemoryBackend::putPixels(tk::WindowId window, const tk::PixelImage& image,
                               const tk::Rect& area) {
+  if (onPut) onPut();
   auto& r = windows.at(window);
   ++putCount;
   r.puts.push_back(area);

@@ -39,6 +39,8 @@ class MemoryBackend : public tk::Backend {
       default: return (px * 13 + 5) / 11;
     }
   };
+  // Runs before each putPixels; a test makes a paint fail by throwing from it.
+  std::function<void()> onPut;
   // What each message box does when shown (default: nothing, it is dismissed at once).
   std::function<void(const tk::BoxSpec&)> onBox;
 

@@ -7,6 +7,9 @@
 #include "errors.h"
 #include "layer_fixture.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace {
 
 using testing_backend::LayerTest;
@@ -325,8 +328,38 @@ TEST_F(Hover, AnErrorInAHandlerCancelsTheCaptureAndTheLoopGoesOn) {
   EXPECT_EQ(backend->boxes[0].title, "Application Error");
   EXPECT_EQ(backend->boxes[0].text.rfind("Exception std::runtime_error in module ", 0), 0U);
   EXPECT_EQ(backend->boxes[0].owner, 0U);
+  Form1->Image1->OnMouseMove = [](tk::TObject*, tk::TShiftState, int, int) {
+    throw std::bad_alloc();
+  };
+  move(86, 67);
+  ASSERT_EQ(backend->boxes.size(), 2U);
+  EXPECT_EQ(backend->boxes[1].title, tk::Application->Title);
+  EXPECT_EQ(backend->boxes[1].text, "Out of memory.");
   move(10, 10);
   EXPECT_EQ(hoverFlag(), 0);
+}
+
+TEST_F(Hover, WhatAFailedPaintLeftIsPaintedNextTime) {
+  tk::Event expose;
+  expose.kind = tk::Event::Kind::Expose;
+  expose.window = window;
+  expose.area = tk::Rect::fromSize(0, 0, 285, 289);
+  const int puts = backend->putCount;
+  bool refuse = true;
+  backend->onPut = [&] {
+    if (refuse) {
+      refuse = false;
+      throw tk::EOutOfResources("Out of system resources");
+    }
+  };
+  backend->post(expose);
+  pump();  // the paint fails and is reported
+  ASSERT_EQ(backend->boxes.size(), 1U);
+  EXPECT_FALSE(Form1->invalidArea().empty());
+  pump();  // and the next one paints it all
+  EXPECT_TRUE(Form1->invalidArea().empty());
+  EXPECT_EQ(backend->putCount, puts + 1);  // the refused put is not counted
+  EXPECT_EQ(backend->record(window).puts.back(), expose.area);
 }
 
 TEST_F(Hover, ClosingTheMainFormEndsTheLoop) {
