@@ -104,7 +104,7 @@ class Backend {
   // The application's own window: never shown; it leads the program's window group.
   virtual WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) = 0;
   // A top-level window, created hidden. Throws EWindowSystemError on failure.
-  virtual WindowId createWindow(const WindowSpec& spec) = 0;
+  virtual WindowId createWindow(const WindowSpec& request) = 0;
   virtual void showWindow(WindowId window, ShowState state) = 0;
   virtual void destroyWindow(WindowId window) = 0;
   [[nodiscard]] virtual Size clientSize(WindowId window) const = 0;

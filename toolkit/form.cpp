@@ -110,13 +110,13 @@ void TForm::scaleControls(int measuredTextHeight) {
 void TForm::createWindow() {
   if (window_ != 0) return;
   Backend& backend = Application->backend();
-  WindowSpec spec;
-  spec.caption = Caption;
-  spec.iconName = Application->Title;
-  spec.outer = Bounds;
-  spec.owner = Application->applicationWindow();
-  spec.icon = Application->icon() ? &*Application->icon() : nullptr;
-  window_ = backend.createWindow(spec);
+  WindowSpec request;
+  request.caption = Caption;
+  request.iconName = Application->Title;
+  request.outer = Bounds;
+  request.owner = Application->applicationWindow();
+  request.icon = Application->icon() ? &*Application->icon() : nullptr;
+  window_ = backend.createWindow(request);
   Application->registerWindow(window_, *this);
   resized(backend.clientSize(window_));
 }

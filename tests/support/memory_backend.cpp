@@ -48,17 +48,17 @@ tk::WindowId MemoryBackend::createApplicationWindow(const std::string& title,
                                                     const tk::PixelImage* icon) {
   WindowRecord r;
   r.applicationWindow = true;
-  r.spec.caption = title;
-  r.spec.icon = icon;
+  r.request.caption = title;
+  r.request.icon = icon;
   windows[nextWindow_] = r;
   return nextWindow_++;
 }
 
-tk::WindowId MemoryBackend::createWindow(const tk::WindowSpec& spec) {
+tk::WindowId MemoryBackend::createWindow(const tk::WindowSpec& request) {
   WindowRecord r;
-  r.spec = spec;
+  r.request = request;
   // No frame here: the client is the outer size.
-  r.client = {spec.outer.width(), spec.outer.height()};
+  r.client = {request.outer.width(), request.outer.height()};
   r.screen.width = r.client.width;
   r.screen.height = r.client.height;
   r.screen.pixels.assign(static_cast<std::size_t>(r.client.width * r.client.height), 0);

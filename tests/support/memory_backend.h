@@ -13,7 +13,7 @@
 namespace testing_backend {
 
 struct WindowRecord {
-  tk::WindowSpec spec;
+  tk::WindowSpec request;
   bool applicationWindow = false;
   bool shown = false;
   tk::ShowState state = tk::ShowState::Normal;
@@ -68,7 +68,7 @@ class MemoryBackend : public tk::Backend {
   int textHeight(const tk::FontSpec& font) override { return measure(font); }
   tk::ShowState startupShowState() override { return startup; }
   tk::WindowId createApplicationWindow(const std::string& title, const tk::PixelImage* icon) override;
-  tk::WindowId createWindow(const tk::WindowSpec& spec) override;
+  tk::WindowId createWindow(const tk::WindowSpec& request) override;
   void showWindow(tk::WindowId window, tk::ShowState state) override;
   void destroyWindow(tk::WindowId window) override { windows.erase(window); }
   [[nodiscard]] tk::Size clientSize(tk::WindowId window) const override {

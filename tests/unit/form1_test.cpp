@@ -88,13 +88,13 @@ TEST_F(Form1Read, CreatesTheHiddenMainWindowOwnedByTheApplicationWindow) {
   tk::Application->CreateForm(Form1);
   const auto& w = backend->record(backend->mainWindow());
   EXPECT_FALSE(w.shown);
-  EXPECT_EQ(w.spec.caption, "Form1");
-  EXPECT_EQ(w.spec.iconName, tk::Application->Title);
-  EXPECT_EQ(w.spec.outer, tk::Rect::fromSize(193, 166, 285, 289));
-  EXPECT_EQ(w.spec.owner, tk::Application->applicationWindow());
-  ASSERT_NE(w.spec.icon, nullptr);
-  EXPECT_EQ(w.spec.icon->width, 32);
-  EXPECT_EQ(w.spec.icon->height, 32);
+  EXPECT_EQ(w.request.caption, "Form1");
+  EXPECT_EQ(w.request.iconName, tk::Application->Title);
+  EXPECT_EQ(w.request.outer, tk::Rect::fromSize(193, 166, 285, 289));
+  EXPECT_EQ(w.request.owner, tk::Application->applicationWindow());
+  ASSERT_NE(w.request.icon, nullptr);
+  EXPECT_EQ(w.request.icon->width, 32);
+  EXPECT_EQ(w.request.icon->height, 32);
 }
 
 TEST_F(Form1Read, ScalesControlsByTheMeasuredTextHeight) {

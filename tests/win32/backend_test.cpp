@@ -28,12 +28,12 @@ class Win32BackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app = backend.createApplicationWindow("hover", &icon);
-    tk::WindowSpec spec;
-    spec.caption = "Form1";
-    spec.outer = kOuter;
-    spec.owner = app;
-    spec.icon = &icon;
-    form = backend.createWindow(spec);
+    tk::WindowSpec request;
+    request.caption = "Form1";
+    request.outer = kOuter;
+    request.owner = app;
+    request.icon = &icon;
+    form = backend.createWindow(request);
     hwnd = backend.handleOf(form);
     ASSERT_NE(hwnd, nullptr);
   }
@@ -106,10 +106,10 @@ TEST_F(Win32BackendTest, ApplicationWindowCarriesTitleAndIconWithoutSizeOrMoveCo
 }
 
 TEST_F(Win32BackendTest, TextReachesTheSystemAsUtf16) {
-  tk::WindowSpec spec;
-  spec.caption = "Fen\xC3\xAAtre \xE2\x82\xAC";  // "Fenêtre €"
-  spec.outer = kOuter;
-  HWND other = backend.handleOf(backend.createWindow(spec));
+  tk::WindowSpec request;
+  request.caption = "Fen\xC3\xAAtre \xE2\x82\xAC";  // "Fenêtre €"
+  request.outer = kOuter;
+  HWND other = backend.handleOf(backend.createWindow(request));
   wchar_t text[32] = {};
   GetWindowTextW(other, text, 32);
   EXPECT_STREQ(text, L"Fen\u00eatre \u20ac");
@@ -372,8 +372,8 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few ticks' worth
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  tk::BoxSpec spec{"Test box", "First line\r\nsecond line", tk::BoxIcon::Error, owned ? form : 0};
-  backend.showMessageBox(spec, [&](const Event& e) {
+  tk::BoxSpec request{"Test box", "First line\r\nsecond line", tk::BoxIcon::Error, owned ? form : 0};
+  backend.showMessageBox(request, [&](const Event& e) {
     if (e.kind == Kind::Expose && e.window == form) ++repaints;
   });
   user.join();

@@ -127,11 +127,11 @@ class BackendTest : public ::testing::Test {
   // A top-level window, mapped and settled (the WM's frame in place, the first Expose in).
   tk::WindowId showWindow(const tk::Rect& outer, tk::ShowState state = tk::ShowState::Normal,
                           const std::string& caption = "Form1") {
-    tk::WindowSpec spec;
-    spec.caption = caption;
-    spec.iconName = caption;
-    spec.outer = outer;
-    const tk::WindowId w = backend().createWindow(spec);
+    tk::WindowSpec request;
+    request.caption = caption;
+    request.iconName = caption;
+    request.outer = outer;
+    const tk::WindowId w = backend().createWindow(request);
     backend().showWindow(w, state);
     if (state != tk::ShowState::Minimized) {
       EXPECT_TRUE(pump([&] { return observer().viewable(w); }));

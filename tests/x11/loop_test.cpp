@@ -181,10 +181,10 @@ TEST_F(X11Loop, LosingTheServerExitsWithCode1) {
   EXPECT_EXIT(
       {
         tk::x11::X11Backend backend;
-        tk::WindowSpec spec;
-        spec.caption = "doomed";
-        spec.outer = tk::Rect::fromSize(0, 0, 50, 50);
-        const tk::WindowId w = backend.createWindow(spec);
+        tk::WindowSpec request;
+        request.caption = "doomed";
+        request.outer = tk::Rect::fromSize(0, 0, 50, 50);
+        const tk::WindowId w = backend.createWindow(request);
         backend.showWindow(w, tk::ShowState::Normal);
         xtest::runCommand({"xdotool", "windowkill", std::to_string(w)}, server);
         Event e;

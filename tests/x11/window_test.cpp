@@ -32,17 +32,17 @@ TEST_F(X11Window, NamesClassGroupAndIconAreSetBeforeTheFirstMap) {
   start();
   const tk::PixelImage icon = testIcon();
   const tk::WindowId app = backend().createApplicationWindow("Hover", &icon);
-  tk::WindowSpec spec;
-  spec.caption = "Form1 \xc3\xa9t\xc3\xa9";  // Latin-1 fits WM_NAME, UTF-8 in _NET_WM_NAME
-  spec.iconName = "Hover";
-  spec.outer = Rect::fromSize(10, 10, 200, 150);
-  spec.owner = app;
-  spec.icon = &icon;
-  const tk::WindowId w = backend().createWindow(spec);
+  tk::WindowSpec request;
+  request.caption = "Form1 \xc3\xa9t\xc3\xa9";  // Latin-1 fits WM_NAME, UTF-8 in _NET_WM_NAME
+  request.iconName = "Hover";
+  request.outer = Rect::fromSize(10, 10, 200, 150);
+  request.owner = app;
+  request.icon = &icon;
+  const tk::WindowId w = backend().createWindow(request);
   observer().sync();
 
   EXPECT_EQ(observer().text(w, "WM_NAME"), "Form1 \xe9t\xe9");
-  EXPECT_EQ(observer().text(w, "_NET_WM_NAME"), spec.caption);
+  EXPECT_EQ(observer().text(w, "_NET_WM_NAME"), request.caption);
   EXPECT_EQ(observer().text(w, "WM_ICON_NAME"), "Hover");
   EXPECT_EQ(observer().text(w, "_NET_WM_ICON_NAME"), "Hover");
   // The test program's name stands in for the program's.

@@ -174,19 +174,19 @@ WindowId Win32Backend::createApplicationWindow(const std::string& title, const P
   return application_;
 }
 
-WindowId Win32Backend::createWindow(const WindowSpec& spec) {
-  const WindowRecord* owner = find(spec.owner);
+WindowId Win32Backend::createWindow(const WindowSpec& request) {
+  const WindowRecord* owner = find(request.owner);
   // The outer rectangle as it is: CreateWindowEx takes the frame's place and size.
-  HWND hwnd = CreateWindowExW(0, kFormClass, widen(spec.caption).c_str(), WS_OVERLAPPEDWINDOW,
-                              spec.outer.left, spec.outer.top, spec.outer.width(),
-                              spec.outer.height(), owner != nullptr ? owner->hwnd : nullptr,
+  HWND hwnd = CreateWindowExW(0, kFormClass, widen(request.caption).c_str(), WS_OVERLAPPEDWINDOW,
+                              request.outer.left, request.outer.top, request.outer.width(),
+                              request.outer.height(), owner != nullptr ? owner->hwnd : nullptr,
                               nullptr, instance_, this);
   if (hwnd == nullptr) {
-    throw EWindowSystemError("cannot create the window \"" + spec.caption +
+    throw EWindowSystemError("cannot create the window \"" + request.caption +
                              "\": " + errorText(GetLastError()));
   }
   WindowRecord record;
-  if (spec.icon != nullptr) record.icon = makeIcon(*spec.icon);
+  if (request.icon != nullptr) record.icon = makeIcon(*request.icon);
   setIcon(hwnd, record.icon.get());
   record.client = clientOf(hwnd);
   const WindowId id = adopt(hwnd, std::move(record));

@@ -20,11 +20,11 @@ TimerId TimerSet::add(unsigned intervalMs) {
   const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd < 0) return 0;
   const unsigned ms = intervalMs == 0 ? 1 : intervalMs;
-  itimerspec spec{};
-  spec.it_interval.tv_sec = static_cast<time_t>(ms / 1000);
-  spec.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  spec.it_value = spec.it_interval;
-  if (timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+  itimerspec request{};
+  request.it_interval.tv_sec = static_cast<time_t>(ms / 1000);
+  request.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  request.it_value = request.it_interval;
+  if (timerfd_settime(fd, 0, &request, nullptr) != 0) {
     close(fd);
     return 0;
   }

@@ -102,17 +102,17 @@ XftFont* FontCache::open(const std::string& face, double pixelSize) {
   return font;
 }
 
-XftFont* FontCache::open(const FontSpec& spec, int density) {
-  if (spec.height < 0) return open(spec.name, -spec.height);
-  if (spec.height == 0) return open(spec.name, std::round(8.0 * density / 72.0));
+XftFont* FontCache::open(const FontSpec& request, int density) {
+  if (request.height < 0) return open(request.name, -request.height);
+  if (request.height == 0) return open(request.name, std::round(8.0 * density / 72.0));
   // A cell height: the largest character height whose ascent plus descent fits in it,
   // searched from the proportional guess (fonts open once, so the steps are cheap).
-  const int cell = height(open(spec.name, spec.height));
-  double size = cell > 0 ? std::max(1.0, std::round(spec.height * 1.0 * spec.height / cell))
-                         : spec.height;
-  while (size > 1 && height(open(spec.name, size)) > spec.height) size -= 1;
-  while (height(open(spec.name, size + 1)) <= spec.height) size += 1;
-  return open(spec.name, size);
+  const int cell = height(open(request.name, request.height));
+  double size = cell > 0 ? std::max(1.0, std::round(request.height * 1.0 * request.height / cell))
+                         : request.height;
+  while (size > 1 && height(open(request.name, size)) > request.height) size -= 1;
+  while (height(open(request.name, size + 1)) <= request.height) size += 1;
+  return open(request.name, size);
 }
 
 std::string FontCache::family(const XftFont* font) { return patternString(font->pattern, FC_FAMILY); }

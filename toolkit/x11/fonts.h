@@ -28,7 +28,7 @@ class FontCache {
   XftFont* open(const std::string& face, double pixelSize);
   // The font for a FontSpec: negative heights are character heights, positive ones cell
   // heights (ascent plus descent), and 0 is the 8-point default at the given density.
-  XftFont* open(const FontSpec& spec, int density);
+  XftFont* open(const FontSpec& request, int density);
 
   static int height(const XftFont* font) { return font->ascent + font->descent; }
   // What fontconfig actually matched: FC_FAMILY and FC_FILE of the opened font.

@@ -124,22 +124,22 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   return idOf(w);
 }
 
-WindowId X11Backend::createWindow(const WindowSpec& spec) {
+WindowId X11Backend::createWindow(const WindowSpec& request) {
   const Connection& c = connection_;
-  const Point corner{spec.outer.left, spec.outer.top};
-  const Size outer{spec.outer.width(), spec.outer.height()};
+  const Point corner{request.outer.left, request.outer.top};
+  const Size outer{request.outer.width(), request.outer.height()};
 
   ErrorTrap trap(c.display());
-  const Window w = createTopLevel(c, spec.outer, kTopLevelEvents);
+  const Window w = createTopLevel(c, request.outer, kTopLevelEvents);
   WindowRecord record;
   record.xid = w;
-  record.outer = spec.outer;
-  record.hints.group = static_cast<Window>(spec.owner);
-  setNames(c, w, spec.caption, spec.iconName);
-  setClientIdentity(c, w, static_cast<Window>(spec.owner));
-  if (spec.icon != nullptr) {
-    setNetIcon(c, w, *spec.icon);
-    record.hints.iconPixmap = uploader_.makePixmap(*spec.icon);
+  record.outer = request.outer;
+  record.hints.group = static_cast<Window>(request.owner);
+  setNames(c, w, request.caption, request.iconName);
+  setClientIdentity(c, w, static_cast<Window>(request.owner));
+  if (request.icon != nullptr) {
+    setNetIcon(c, w, *request.icon);
+    record.hints.iconPixmap = uploader_.makePixmap(*request.icon);
   }
   setWmHints(c, w, record.hints);
 
@@ -159,7 +159,7 @@ WindowId X11Backend::createWindow(const WindowSpec& spec) {
   if (trap.failed()) {
     if (record.hints.iconPixmap != 0) XFreePixmap(c.display(), record.hints.iconPixmap);
     XDestroyWindow(c.display(), w);
-    throw EWindowSystemError("cannot create the window \"" + spec.caption +
+    throw EWindowSystemError("cannot create the window \"" + request.caption +
                              "\": " + trap.errorText());
   }
   windows_.emplace(idOf(w), record);

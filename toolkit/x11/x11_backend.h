@@ -35,7 +35,7 @@ class X11Backend final : public Backend {
   ShowState startupShowState() override;
 
   WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
-  WindowId createWindow(const WindowSpec& spec) override;
+  WindowId createWindow(const WindowSpec& request) override;
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
