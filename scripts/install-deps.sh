@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building, running and testing need, and any others
+# named as arguments (the test suites that need more name theirs).
 # Does nothing (and asks apt nothing) when they are all installed already.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ packages=(
   # the end-to-end tests and the run script without a display: a virtual X
   # server, window managers, input and inspection tools, screenshots
   libxtst-dev xvfb xauth openbox icewm xdotool x11-utils x11-xserver-utils wmctrl imagemagick
+  "$@"
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)

@@ -26,19 +26,7 @@ fail() {
 [ "$(id -u)" -eq 0 ] || fail "run as root: the test installs and removes the package"
 
 # --- what the test needs ------------------------------------------------------------------
-scripts/install-deps.sh
-tools=(dpkg-dev file desktop-file-utils lintian xvfb xauth x11-utils openbox xdotool wmctrl
-       imagemagick)
-missing=()
-for p in "${tools[@]}"; do
-  [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null)" = "ii " ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  step "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-deps.sh dpkg-dev file desktop-file-utils lintian
 
 work=$(mktemp -d)
 pids=()
@@ -54,16 +42,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wait up to $1 tenths of a second for the command that follows to succeed.
-await() {
-  local tries=$1
-  shift
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=scripts/lib.sh
+. "$root/scripts/lib.sh"
 
 # --- the package --------------------------------------------------------------------------
 build=${BUILD_DIR:-$root/build/package}

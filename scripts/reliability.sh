@@ -23,24 +23,7 @@ step() { printf '\n=== %s\n' "$*"; }
 elapsed() { echo $(($(date +%s) - $1)); }
 
 # --- packages ---------------------------------------------------------------------------
-scripts/install-deps.sh
-extra=(clang libclang-rt-14-dev llvm valgrind)
-missing=()
-for p in "${extra[@]}"; do
-  dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing Debian packages: ${missing[*]}" >&2
-    echo "Install them as root with:" >&2
-    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-deps.sh clang libclang-rt-14-dev llvm valgrind
 
 mkdir -p "$rel_build"
 figures=$rel_build/figures.txt

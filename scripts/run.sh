@@ -36,16 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wait up to $1 tenths of a second for the command that follows to succeed.
-await() {
-  local tries=$1
-  shift
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=scripts/lib.sh
+. "$root/scripts/lib.sh"
 
 has_number() { grep -q '^[0-9]' "$work/display"; }
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
