@@ -82,8 +82,9 @@ void TForm::loadDescription() {
   int density = backend.screenDensity();
   Font.Height = scaledFontHeight(Font.Height, PixelsPerInch, density);
   if (Font.Height < -kMaxFontHeight || Font.Height > kMaxFontHeight)
-    throw EReadError("Error reading " + name() + ": a font " + std::to_string(Font.Height) +
-                     " pixels high at " + std::to_string(density) + " pixels per inch");
+    throw EReadError(readErrorText(name(), "a font " + std::to_string(Font.Height) +
+                                               " pixels high at " + std::to_string(density) +
+                                               " pixels per inch"));
   scaleControls(backend.textHeight(FontSpec{Font.Name, Font.Height}));
 }
 
@@ -95,10 +96,10 @@ void TForm::scaleControls(int measuredTextHeight) {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     if (!scaledRect(controls_[i]->boundsRect(), measuredTextHeight, DesignTextHeight,
                     kMaxScaledExtent, scaled[i]))
-      throw EReadError("Error reading " + name() + ": " + controls_[i]->name() +
-                       " does not fit on the screen once scaled by " +
-                       std::to_string(measuredTextHeight) + "/" +
-                       std::to_string(DesignTextHeight));
+      throw EReadError(readErrorText(name(), controls_[i]->name() +
+                                                 " does not fit on the screen once scaled by " +
+                                                 std::to_string(measuredTextHeight) + "/" +
+                                                 std::to_string(DesignTextHeight)));
   }
   for (std::size_t i = 0; i < controls_.size(); ++i)
     controls_[i]->setBounds(scaled[i].left, scaled[i].top, scaled[i].width(), scaled[i].height());

@@ -158,11 +158,6 @@ bool applyProperty(TForm& form, TComponent& c, const DescProperty& p) {
   return applyComponentProperty(c, p);
 }
 
-std::string readErrorText(const std::string& component, const std::string& property,
-                          const std::string& message) {
-  return "Error reading " + component + "." + property + ": " + message;
-}
-
 void applyProperties(TForm& form, TComponent& c, const DescObject& d) {
   for (const DescProperty& p : d.properties) {
     try {
@@ -177,27 +172,36 @@ void applyProperties(TForm& form, TComponent& c, const DescObject& d) {
 
 void readComponent(TForm& form, const DescObject& d) {
   if (!d.children.empty())
-    throw EReadError("Error reading " + d.name + ": " + d.className + " cannot hold components");
+    throw EReadError(readErrorText(d.name, d.className + " cannot hold components"));
   auto it = componentClasses().find(d.className);
   if (it == componentClasses().end())
-    throw EReadError("Error reading " + d.name + ": Class " + d.className + " not found");
+    throw EReadError(readErrorText(d.name, "Class " + d.className + " not found"));
   std::unique_ptr<TComponent> created = it->second(&form);
   try {
     created->setName(d.name);
   } catch (const Exception& e) {
-    throw EReadError("Error reading " + d.name + ": " + e.message(), e.raisedAt());
+    throw EReadError(readErrorText(d.name, e.message()), e.raisedAt());
   }
   TComponent& c = form.adopt(std::move(created));
   if (const PublishedField* field = form.published().findField(d.name)) {
     if (!field->assign(form, c))
-      throw EReadError("Error reading " + d.name + ": Field " + d.name + " of " +
-                       form.className() + " cannot hold a " + d.className);
+      throw EReadError(readErrorText(d.name, "Field " + d.name + " of " + form.className() +
+                                                   " cannot hold a " + d.className));
   }
   if (auto* control = dynamic_cast<TControl*>(&c)) control->setParent(&form);
   applyProperties(form, c, d);
 }
 
 }  // namespace
+
+std::string readErrorText(const std::string& component, const std::string& property,
+                          const std::string& message) {
+  return readErrorText(component + "." + property, message);
+}
+
+std::string readErrorText(const std::string& component, const std::string& message) {
+  return "Error reading " + component + ": " + message;
+}
 
 void registerComponentClass(const std::string& name, ComponentFactory factory) {
   componentClasses()[name] = std::move(factory);
@@ -210,7 +214,7 @@ void readForm(TForm& form, const DescObject& description) {
   try {
     form.setName(description.name);
   } catch (const Exception& e) {
-    throw EReadError("Error reading " + description.name + ": " + e.message(), e.raisedAt());
+    throw EReadError(readErrorText(description.name, e.message()), e.raisedAt());
   }
   applyProperties(form, form, description);
   for (const DescObject& child : description.children) readComponent(form, child);

@@ -21,6 +21,12 @@ class TForm;
 using ComponentFactory = std::function<std::unique_ptr<TComponent>(TComponent* owner)>;
 void registerComponentClass(const std::string& name, ComponentFactory factory);
 
+// The texts of read errors: "Error reading Name.Property: message" for a property, and
+// "Error reading Name: message" for the component as a whole.
+std::string readErrorText(const std::string& component, const std::string& property,
+                          const std::string& message);
+std::string readErrorText(const std::string& component, const std::string& message);
+
 // Throws EReadError. The caller owns what was created so far through the form, and
 // destroys it with the form when reading fails.
 void readForm(TForm& form, const DescObject& description);
