@@ -147,15 +147,16 @@ void TApplication::showBox(const std::string& title, const std::string& text, Wi
 void TApplication::HandleException(TObject* sender) {
   (void)sender;
   for (auto& [id, form] : windows_) form->cancelCapture();
+  const WindowId owner = mainForm_ != nullptr ? mainForm_->handle() : 0;
   try {
     throw;
   } catch (const EAbort&) {
     // The silent kind: unwinding was the whole point.
   } catch (const Exception& e) {
-    showBox(Title, handlerBoxText(e.message()), mainForm_ ? mainForm_->handle() : 0);
+    showBox(Title, handlerBoxText(e.message()), owner);
   } catch (const std::bad_alloc&) {
     // The runtime's refusal of memory is the platform's out-of-memory error.
-    showBox(Title, handlerBoxText("Out of memory"), mainForm_ ? mainForm_->handle() : 0);
+    showBox(Title, handlerBoxText("Out of memory"), owner);
   } catch (const std::exception& e) {
     showBox(kStartupBoxTitle, startupBoxText(e), 0);
   } catch (...) {

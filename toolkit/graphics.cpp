@@ -1,7 +1,6 @@
 #include "graphics.h"
 
 #include <map>
-#include <new>
 
 #include "bmp.h"
 #include "canvas.h"
@@ -61,12 +60,8 @@ std::unique_ptr<TGraphic> createGraphic(const std::string& name) {
 
 void TPicture::Assign(const TPicture& source) {
   if (&source == this) return;
-  std::unique_ptr<TGraphic> copy;
-  try {
-    if (source.graphic_) copy = source.graphic_->clone();
-  } catch (const std::bad_alloc&) {
-    throw EOutOfResources("Out of memory");
-  }
+  // The copy is made before anything of ours is let go: a refusal leaves this picture as it was.
+  std::unique_ptr<TGraphic> copy = source.graphic_ ? source.graphic_->clone() : nullptr;
   graphic_ = std::move(copy);
   changed();
 }

@@ -28,7 +28,7 @@ class TGraphic {
   [[nodiscard]] virtual const char* className() const = 0;
   [[nodiscard]] virtual int width() const = 0;
   [[nodiscard]] virtual int height() const = 0;
-  // An equal graphic of its own. Throws EOutOfResources when that cannot be had.
+  // An equal graphic of its own. Throws when the memory for it cannot be had.
   [[nodiscard]] virtual std::unique_ptr<TGraphic> clone() const = 0;
   // Replaces the content from a stream in the class's own format. Throws EInvalidGraphic.
   virtual void loadFromData(std::span<const std::uint8_t> data) = 0;
