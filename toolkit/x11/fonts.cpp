@@ -73,6 +73,17 @@ std::string substituteFamily(const std::string& face) {
 }
 
 FontCache::~FontCache() {
+  if (fonts_.empty()) return;
+  // Xft keeps closed fonts for reuse and destroys them only when the display closes, after
+  // the render extension has dropped its record of the display: freeing their glyph sets
+  // then makes a new record that points into the closed display, and the next connection
+  // that gets the same address sends render requests with a stale opcode (BadLength,
+  // BadRequest, or a reply that never comes). Keeping no closed fonts frees each one here,
+  // while the connection is whole. XftDefaultSet takes the pattern.
+  if (FcPattern* keepNone = FcPatternCreate(); keepNone != nullptr) {
+    FcPatternAddInteger(keepNone, XFT_MAX_UNREF_FONTS, 0);
+    if (XftDefaultSet(c_.display(), keepNone) == False) FcPatternDestroy(keepNone);
+  }
   for (auto& [key, font] : fonts_) XftFontClose(c_.display(), font);
 }
 
