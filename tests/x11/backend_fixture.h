@@ -108,6 +108,10 @@ class BackendTest : public ::testing::Test {
   void start(const ServerSetup& setup = {}) {
     startServer(setup);
     backend_ = std::make_unique<tk::x11::X11Backend>();
+    // A request of the backend's that the server refuses, and that no trap of the
+    // backend's expects, is a fault of the backend.
+    tk::x11::setStrayErrorReport(
+        [](const std::string& text) { ADD_FAILURE() << "X error: " << text; });
   }
   // The server and the observer only; DISPLAY names the server.
   void startServer(const ServerSetup& setup = {}) {
@@ -119,6 +123,7 @@ class BackendTest : public ::testing::Test {
 
   void TearDown() override {
     backend_.reset();
+    tk::x11::setStrayErrorReport(nullptr);
     observer_.reset();
     wm_.reset();
     server_.reset();

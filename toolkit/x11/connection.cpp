@@ -11,6 +11,13 @@
 #include "process_info.h"
 #include "toolkit/errors.h"
 
+// Xlib's private header, for the names of the extensions this connection has used: an
+// error handler must send no request, so they cannot be asked of the server. Last, for
+// the min and max macros it defines.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace tk::x11 {
 
 namespace {
@@ -76,12 +83,36 @@ Atoms internAtoms(Display* display) {
   return atoms;
 }
 
+// The failed request as Xlib's error database names it: "X_GetWindowAttributes" for a
+// core request, "RenderQueryPictFormats" for an extension's, the numbers when unknown.
+std::string requestName(Display* display, const XErrorEvent& error) {
+  std::string key = std::to_string(error.request_code);
+  if (error.request_code >= 128) {
+    key.clear();
+    for (const _XExtension* e = display->ext_procs; e != nullptr; e = e->next) {
+      if (e->codes.major_opcode == error.request_code && e->name != nullptr) {
+        key = std::string(e->name) + "." + std::to_string(error.minor_code);
+        break;
+      }
+    }
+  }
+  char name[128] = {};
+  if (!key.empty()) XGetErrorDatabaseText(display, "XRequest", key.c_str(), "", name, sizeof name);
+  const std::string numbers =
+      std::to_string(error.request_code) + "." + std::to_string(error.minor_code);
+  return name[0] != '\0' ? std::string(name) + " (" + numbers + ")" : "request " + numbers;
+}
+
 std::string describe(Display* display, const XErrorEvent& error) {
   char text[256] = {};
   XGetErrorText(display, error.error_code, text, sizeof text);
-  return std::string(text) + " (request " + std::to_string(error.request_code) + "." +
-         std::to_string(error.minor_code) + ")";
+  return std::string(text) + " in " + requestName(display, error);
 }
+
+void printStrayError(const std::string& text) {
+  std::fprintf(stderr, "%s: X error: %s\n", programPrefix.c_str(), text.c_str());
+}
+StrayErrorReport strayErrorReport = printStrayError;
 
 }  // namespace
 
@@ -100,9 +131,12 @@ int onXError(Display* display, XErrorEvent* error) {
   }
   // Not fatal: a stray error (a request on a window the server already dropped, say) is
   // worth a line, never the end of the program.
-  std::fprintf(stderr, "%s: X error: %s\n", programPrefix.c_str(),
-               describe(display, *error).c_str());
+  strayErrorReport(describe(display, *error));
   return 0;
+}
+
+void setStrayErrorReport(StrayErrorReport report) {
+  strayErrorReport = report != nullptr ? report : printStrayError;
 }
 
 void connectionLost() {

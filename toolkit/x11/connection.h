@@ -54,6 +54,11 @@ class Connection {
 // connection is already broken: it makes no Xlib calls.
 [[noreturn]] void connectionLost();
 
+// Where an X error that no ErrorTrap collects is reported, with the error and the request
+// named: by default one line on standard error. The backend's own tests make it a failure.
+using StrayErrorReport = void (*)(const std::string& text);
+void setStrayErrorReport(StrayErrorReport report);
+
 // Collects the X errors of the requests made during its lifetime instead of printing them.
 // Spans are short and scoped: a request that may fail for reasons outside the program (a
 // window that went away, a refused focus) is wrapped in one, everything else is reported on

@@ -1,9 +1,12 @@
 // What a test sees and does on the X server: properties, pixels, XTest input.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <deque>
@@ -25,8 +28,26 @@ std::map<Display*, int>& errors() {
   return e;
 }
 
+// An observer looks at other clients' windows, which may go at any moment: a window or
+// drawable that is no longer there is an answer (exists() and the like take it). Any other
+// error means a request of the kit's or of a test's was wrong, and ends the test with the
+// request and the error named, unless an ExpectedXErrors scope is open.
+std::atomic<int> expectedErrorScopes{0};
+
+bool isGone(const XErrorEvent& ev) {
+  return ev.error_code == BadWindow || ev.error_code == BadDrawable;
+}
+
 int recordError(Display* dpy, XErrorEvent* ev) {
   errors()[dpy] = ev->error_code;
+  if (isGone(*ev) || expectedErrorScopes.load() > 0) return 0;
+  char text[256] = {};
+  XGetErrorText(dpy, ev->error_code, text, sizeof text);
+  char request[128] = {};
+  const std::string key = std::to_string(ev->request_code);
+  XGetErrorDatabaseText(dpy, "XRequest", key.c_str(), "", request, sizeof request);
+  ADD_FAILURE() << "X error on the test's own connection: " << text << " in request "
+                << int{ev->request_code} << "." << int{ev->minor_code} << " " << request;
   return 0;
 }
 
@@ -89,6 +110,9 @@ unsigned channel(unsigned long pixel, unsigned long mask) {
 }
 
 }  // namespace
+
+ExpectedXErrors::ExpectedXErrors() { ++expectedErrorScopes; }
+ExpectedXErrors::~ExpectedXErrors() { --expectedErrorScopes; }
 
 std::string rgbText(Rgb c) {
   char buf[32];

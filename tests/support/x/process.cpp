@@ -1,5 +1,7 @@
 // Child processes for the tests: the X server, window managers, the program
 // under test and one-shot tools such as xdotool.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -271,7 +273,8 @@ WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
 
 WindowManager::~WindowManager() = default;
 
-Program::Program(const Options& options) : stderrPath_(dir_.path() / "stderr.txt") {
+Program::Program(const Options& options)
+    : stderrPath_(dir_.path() / "stderr.txt"), expectXErrors_(options.expectXErrors) {
   ProcessOptions o;
   o.argv.push_back(options.executable.string());
   o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
@@ -282,7 +285,21 @@ Program::Program(const Options& options) : stderrPath_(dir_.path() / "stderr.txt
   process_ = std::make_unique<Process>(o);
 }
 
-Program::~Program() { process_.reset(); }
+Program::~Program() {
+  process_.reset();
+  // The program reports an X error it did not expect on standard error and goes on; in a
+  // test it is a fault all the same, wherever the test looked.
+  if (!expectXErrors_) {
+    const std::string text = stderrText();
+    if (const auto at = text.find(": X error: "); at != std::string::npos) {
+      const auto start = text.rfind('\n', at);
+      const auto end = text.find('\n', at);
+      ADD_FAILURE() << "the program met an X error: "
+                    << text.substr(start == std::string::npos ? 0 : start + 1,
+                                   end == std::string::npos ? std::string::npos : end - start - 1);
+    }
+  }
+}
 
 std::string Program::stderrText() const {
   std::ifstream in(stderrPath_);

@@ -139,6 +139,8 @@ class Program {
     std::vector<std::string> args;
     std::optional<std::string> display;  // nothing: DISPLAY unset
     std::vector<std::pair<std::string, std::string>> env;
+    // Unless set, an "X error" line on its standard error fails the test at the end.
+    bool expectXErrors = false;
   };
   explicit Program(const Options& options);
   ~Program();
@@ -153,6 +155,7 @@ class Program {
  private:
   TempDir dir_;
   std::filesystem::path stderrPath_;
+  bool expectXErrors_;
   std::unique_ptr<Process> process_;
 };
 
@@ -190,6 +193,16 @@ class Snapshot {
 
 // One client connection to the server. X errors caused by requests made here
 // (a window that went away meanwhile, say) are recorded, not fatal.
+// While one is alive, X errors other than a vanished window are not fatal to the test (see
+// connection.cpp): for tests that send a bad request on purpose.
+class ExpectedXErrors {
+ public:
+  ExpectedXErrors();
+  ~ExpectedXErrors();
+  ExpectedXErrors(const ExpectedXErrors&) = delete;
+  ExpectedXErrors& operator=(const ExpectedXErrors&) = delete;
+};
+
 class Connection {
  public:
   explicit Connection(const std::string& display);
