@@ -325,10 +325,16 @@ BOOL CALLBACK takeBox(HWND hwnd, LPARAM out) {
   return FALSE;
 }
 
-// The message box that a thread shows; other programs on the desktop may show theirs.
-HWND boxOfThread(DWORD thread) {
+// The message box that a thread shows, once a person would see it: visible, with its text
+// control made. The dialog window exists before either, and its text is empty until then.
+// Other programs on the desktop may show boxes of their own.
+HWND shownBoxOfThread(DWORD thread) {
   HWND found = nullptr;
   EnumThreadWindows(thread, takeBox, reinterpret_cast<LPARAM>(&found));
+  if (found == nullptr || IsWindowVisible(found) == FALSE ||
+      GetDlgItem(found, 0xFFFF) == nullptr) {
+    return nullptr;
+  }
   return found;
 }
 
@@ -353,8 +359,8 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
   const DWORD thread = GetCurrentThreadId();
   std::thread user([&] {
     HWND box = nullptr;
-    for (int i = 0; i < 1000 && box == nullptr; ++i) {
-      box = boxOfThread(thread);
+    for (int i = 0; i < 2000 && box == nullptr; ++i) {
+      box = shownBoxOfThread(thread);
       if (box == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (box == nullptr) return;
@@ -369,7 +375,8 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     for (int i = 0; i < 1000 && repaints == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few ticks' worth
+    // Time passing under the box is what is tested here: a few of the timer's intervals.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
   tk::BoxSpec request{"Test box", "First line\r\nsecond line", tk::BoxIcon::Error, owned ? form : 0};

@@ -308,7 +308,12 @@ check "shortcut-minimised: the launcher saw the program end" "$(tr -d '\r' <"$pr
 echo "# the refused timer"
 start refused-timer "$launch_exe" --refuse-timers "$hover_win"
 box_line=
-box_shown() { box_line=$(probe box "Application Error"); [ "$(field "$box_line" found)" = 1 ]; }
+# As a person sees it: visible, with its text control made (the dialog exists before both).
+box_shown() {
+  box_line=$(probe box "Application Error")
+  [ "$(field "$box_line" found)" = 1 ] && [ "$(field "$box_line" visible)" = 1 ] &&
+    [ "$(field "$box_line" textctl)" = 1 ]
+}
 if until_ok 300 box_shown; then
   ok "the \"Application Error\" box comes up"
   save_shot error-box

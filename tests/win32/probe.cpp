@@ -113,9 +113,10 @@ int box(const std::wstring& title) {
   HWND icon = GetDlgItem(hwnd, 0x14);
   if (icon == nullptr) icon = GetDlgItem(hwnd, 0x440);
   HWND owner = GetWindow(hwnd, GW_OWNER);
-  std::printf("found=1 owner=%d icon=%d ok=%d visible=%d text=%s\n", owner != nullptr ? 1 : 0,
-              icon != nullptr ? 1 : 0, GetDlgItem(hwnd, IDOK) != nullptr ? 1 : 0,
-              IsWindowVisible(hwnd) ? 1 : 0,
+  std::printf("found=1 owner=%d icon=%d ok=%d visible=%d textctl=%d text=%s\n",
+              owner != nullptr ? 1 : 0, icon != nullptr ? 1 : 0,
+              GetDlgItem(hwnd, IDOK) != nullptr ? 1 : 0, IsWindowVisible(hwnd) ? 1 : 0,
+              text != nullptr ? 1 : 0,
               escaped(narrow(text != nullptr ? windowText(text) : std::wstring())).c_str());
   return 0;
 }
