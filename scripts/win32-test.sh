@@ -46,8 +46,8 @@ apt_install() {
   fi
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  if [ "${apt_updated:-}" != yes ]; then apt-get update -qq; apt_updated=yes; fi
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if [ "${apt_updated:-}" != yes ]; then apt-get -o DPkg::Lock::Timeout=900 update -qq; apt_updated=yes; fi
+  apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=900 "${missing[@]}" >/dev/null
 }
 
 # The build, the wine run and the X side of the tests. googletest is the source
