@@ -8,4 +8,5 @@ scripts/install-deps.sh
 jobs=$(nproc)
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"
-ctest --preset release --output-on-failure -j"$jobs"
+# The soak (label reliability-soak) is scripts/reliability.sh's: it takes over a minute.
+ctest --preset release --output-on-failure -LE soak -j"$jobs"
