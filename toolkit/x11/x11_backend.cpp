@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "message_box.h"
 #include "process_info.h"
@@ -273,7 +274,11 @@ void X11Backend::settleFrame(WindowRecord& w) {
                     static_cast<unsigned>(client.width), static_cast<unsigned>(client.height));
 }
 
+// Every XEvent of the program's windows takes this road, from the loop and from a box's.
+// While a box is up (modalRepaint_ set) it is modal to all of the program's windows: their
+// input is dropped and their exposures are repainted at once; the rest waits in the queue.
 void X11Backend::dispatch(const XEvent& e) {
+  if (modalRepaint_ != nullptr && isInput(e.type)) return;
   WindowRecord* w = find(idOf(e.xany.window));
   if (w == nullptr || w->application) return;  // not ours, or already destroyed
   if (isPing(connection_, e)) {
@@ -281,7 +286,13 @@ void X11Backend::dispatch(const XEvent& e) {
     return;
   }
   if (e.type == MapNotify) settleFrame(*w);
-  if (auto event = translator_.translate(e, idOf(w->xid), w->events)) push(*event);
+  auto event = translator_.translate(e, idOf(w->xid), w->events);
+  if (!event) return;
+  if (modalRepaint_ != nullptr && event->kind == Event::Kind::Expose) {
+    if (*modalRepaint_) (*modalRepaint_)(*event);
+    return;
+  }
+  push(*event);
 }
 
 void X11Backend::drain() {
@@ -353,25 +364,6 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
 
 // --- boxes --------------------------------------------------------------------------------
 
-void X11Backend::dispatchWhileModal(const XEvent& e,
-                                    const std::function<void(const Event&)>& repaint) {
-  if (isInput(e.type)) return;  // the box is modal to all of the program's windows
-  WindowRecord* w = find(idOf(e.xany.window));
-  if (w == nullptr || w->application) return;
-  if (isPing(connection_, e)) {
-    answerPing(connection_, e);
-    return;
-  }
-  if (e.type == MapNotify) settleFrame(*w);
-  auto event = translator_.translate(e, idOf(w->xid), w->events);
-  if (!event) return;
-  if (event->kind == Event::Kind::Expose) {
-    if (repaint) repaint(*event);
-  } else {
-    push(*event);
-  }
-}
-
 void X11Backend::showMessageBox(const BoxSpec& box,
                                 const std::function<void(const Event&)>& repaint) {
   translator_.resetPointer();
@@ -382,7 +374,13 @@ void X11Backend::showMessageBox(const BoxSpec& box,
   context.leader = leader_;
   context.density = screenDensity();
   context.quitFd = quit_.fd();
-  context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };
+  context.otherEvent = [this](const XEvent& e) { dispatch(e); };
+  // Put back however the box ends: a box can come up over another's repaint.
+  struct Restore {
+    const std::function<void(const Event&)>*& slot;
+    const std::function<void(const Event&)>* outer;
+    ~Restore() { slot = outer; }
+  } restore{modalRepaint_, std::exchange(modalRepaint_, &repaint)};
   runMessageBox(connection_, fonts_, uploader_, box, context);
   // The box ran a loop of its own: whatever it left waiting must be looked at again.
   xReady_ = quitReady_ = true;

@@ -67,7 +67,6 @@ class X11Backend final : public Backend {
   WindowRecord* find(WindowId window);
   void drain();
   void dispatch(const XEvent& e);
-  void dispatchWhileModal(const XEvent& e, const std::function<void(const Event&)>& repaint);
   void push(const Event& event);
   // Polls every descriptor for up to timeoutMs (-1: until one is ready) and notes which are.
   void waitForReady(int timeoutMs);
@@ -84,6 +83,8 @@ class X11Backend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;
   Window leader_ = 0;
+  // While a message box runs its loop: where the program's exposures go meanwhile.
+  const std::function<void(const Event&)>* modalRepaint_ = nullptr;
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
   // woke it. All start set: before the first poll anything may be waiting.
