@@ -68,7 +68,6 @@ class Win32Backend final : public Backend {
   WindowId idOf(HWND hwnd) const;
   WindowId adopt(HWND hwnd, WindowRecord record);
   void push(const Event& event);
-  void pushInput(const Event& event);
   void mouseButton(WindowId id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void reportState(WindowId id, WindowRecord& w, ShowState state);
   void minimizeToButton(WindowId id, WindowRecord& w, bool activate);
@@ -89,8 +88,8 @@ class Win32Backend final : public Backend {
   std::vector<TimerId> due_;  // ticked since last handed out, each at most once
 
   EventQueue queue_;
+  // While a message box runs its loop: where the program's exposures go meanwhile.
   const std::function<void(const Event&)>* modalRepaint_ = nullptr;
-  int modalDepth_ = 0;
   bool releasingCapture_ = false;
 };
 
