@@ -41,12 +41,7 @@ void TTimer::update() {
 }
 
 void TTimer::tick() {
-  if (!onTimer_) return;
-  try {
-    onTimer_(this);
-  } catch (...) {
-    Application->HandleException(this);
-  }
+  if (onTimer_) onTimer_(this);
 }
 
 }  // namespace tk

@@ -25,7 +25,7 @@ class TTimer : public TComponent {
   void setOnTimer(TNotifyEvent handler);
 
   [[nodiscard]] bool running() const { return id_ != 0; }
-  // One tick, from the loop. An error in the handler is reported here and goes no further.
+  // One tick, from the loop, which reports an error in the handler like any other.
   void tick();
 
  private:
