@@ -89,16 +89,17 @@ tk::TimerId MemoryBackend::createTimer(unsigned intervalMs) {
   return nextTimer_++;
 }
 
+void MemoryBackend::destroyWindow(tk::WindowId window) {
+  windows.erase(window);
+  queue.eraseIf([window](const tk::Event& e) { return e.window == window; });
+}
+
 bool MemoryBackend::nextEvent(tk::Event& event, bool wait) {
-  if (queue.empty()) {
-    if (!wait) return false;
-    // A test that lets the loop wait with nothing queued would hang; end the loop instead.
-    event = tk::Event{};
-    event.kind = tk::Event::Kind::Quit;
-    return true;
-  }
-  event = queue.front();
-  queue.pop_front();
+  if (queue.pop(event)) return true;
+  if (!wait) return false;
+  // A test that lets the loop wait with nothing queued would hang; end the loop instead.
+  event = tk::Event{};
+  event.kind = tk::Event::Kind::Quit;
   return true;
 }
 

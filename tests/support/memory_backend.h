@@ -1,14 +1,15 @@
 // A backend that keeps everything in memory, for the layer's tests: windows are records,
-// pixels land in an image per window, events are queued by the test, timers tick by hand.
+// pixels land in an image per window, events are queued by the test in the backends'
+// EventQueue, timers tick by hand.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "backend.h"
+#include "event_queue.h"
 
 namespace testing_backend {
 
@@ -48,11 +49,11 @@ class MemoryBackend : public tk::Backend {
   std::map<tk::WindowId, WindowRecord> windows;
   std::map<tk::TimerId, unsigned> timers;  // live timers and their intervals
   std::vector<tk::BoxSpec> boxes;
-  std::deque<tk::Event> queue;
+  tk::EventQueue queue;  // the backends' own queue, folding runs of moves as they do
   int putCount = 0;
 
   // --- driving -------------------------------------------------------------------------
-  void post(const tk::Event& e) { queue.push_back(e); }
+  void post(const tk::Event& e) { queue.push(e); }
   void postMove(tk::WindowId w, int x, int y, tk::ShiftState shift = 0);
   void postButton(tk::WindowId w, tk::MouseButton b, bool down, int x, int y);
   void postResize(tk::WindowId w, int width, int height);
@@ -70,7 +71,7 @@ class MemoryBackend : public tk::Backend {
   tk::WindowId createApplicationWindow(const std::string& title, const tk::PixelImage* icon) override;
   tk::WindowId createWindow(const tk::WindowSpec& request) override;
   void showWindow(tk::WindowId window, tk::ShowState state) override;
-  void destroyWindow(tk::WindowId window) override { windows.erase(window); }
+  void destroyWindow(tk::WindowId window) override;
   [[nodiscard]] tk::Size clientSize(tk::WindowId window) const override {
     return windows.at(window).client;
   }
