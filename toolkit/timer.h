@@ -16,6 +16,7 @@ class TTimer : public TComponent {
   ~TTimer() override;
 
   [[nodiscard]] const char* className() const override { return "TTimer"; }
+  bool readProperty(const StoredProperty& property) override;
 
   [[nodiscard]] unsigned interval() const { return interval_; }
   void setInterval(unsigned ms);
