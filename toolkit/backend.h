@@ -2,8 +2,9 @@
 //
 // A backend knows windows, pixels, pointer events, timers, fonts and message boxes; it knows
 // nothing of components. It reports what happened as small Event records and the layer
-// decides what they mean (who gets a pointer move, what a tick does). The X11 backend lives
-// in toolkit/x11; the layer's tests use an in-memory one.
+// decides what they mean (who gets a pointer move, what a tick does). Each windowing
+// system's backend lives in its own folder beside this file (toolkit/x11, toolkit/win32);
+// the layer's tests use an in-memory one (tests/support/memory_backend.*).
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,7 @@ namespace {
 // Filled before the handlers are installed, so that they only copy bytes when they run.
 std::array<char, 128> lostMessage{};
 std::size_t lostLength = 0;
-std::string programPrefix = "hover";
+std::string programPrefix;  // the program's name, once a connection is made
 ErrorTrap* innermostTrap = nullptr;
 // Xlib's handlers are per process; other connections in it (a test's observer) keep theirs.
 Display* ourDisplay = nullptr;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "toolkit/os.h"
+
 namespace tk::x11 {
 
 std::vector<std::string> commandLine() {
@@ -22,12 +24,17 @@ std::vector<std::string> commandLine() {
   return arguments;
 }
 
-std::string programName(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return "hover";
-  const std::string& path = arguments.front();
+namespace {
+std::string fileName(const std::string& path) {
   const auto slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return name.empty() ? "hover" : name;
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+std::string programName(const std::vector<std::string>& arguments) {
+  std::string name = arguments.empty() ? std::string() : fileName(arguments.front());
+  // A launcher may pass no argv[0] at all: the file that runs still has a name.
+  return name.empty() ? fileName(executablePath()) : name;
 }
 
 std::string className(const std::string& programName) {

@@ -12,7 +12,7 @@ namespace tk::x11 {
 // argv as the kernel recorded it (/proc/self/cmdline); empty if unreadable.
 std::vector<std::string> commandLine();
 
-// The file name of argv[0] without its directory; "hover" if there is none.
+// The file name of argv[0] without its directory; the executable's file name if there is none.
 std::string programName(const std::vector<std::string>& arguments);
 
 // WM_CLASS res_class: the name with its first letter upper-cased (hover -> Hover).
