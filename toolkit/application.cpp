@@ -133,7 +133,7 @@ void TApplication::paintAll() {
 }
 
 void TApplication::showBox(const std::string& title, const std::string& text, WindowId owner) {
-  BoxSpec box{boxTitle(title), text, BoxIcon::Error, owner};
+  BoxRequest box{boxTitle(title), text, BoxIcon::Error, owner};
   backend().showMessageBox(box, [this](const Event& e) {
     auto it = windows_.find(e.window);
     if (it == windows_.end()) return;

@@ -62,7 +62,7 @@ struct Event {
 };
 
 // What a top-level window looks like before it is shown.
-struct WindowSpec {
+struct WindowRequest {
   std::string caption;
   std::string iconName;   // what a task bar shows for the program
   Rect outer;             // frame's top-left and outer size, including the decorations
@@ -70,14 +70,14 @@ struct WindowSpec {
   const PixelImage* icon = nullptr;  // 32 x 32; may be null
 };
 
-struct FontSpec {
+struct FontRequest {
   std::string name;
   int height = 0;  // negative: character height in pixels, without internal leading
 };
 
 enum class BoxIcon { Error };
 
-struct BoxSpec {
+struct BoxRequest {
   std::string title;
   std::string text;     // lines separated by "\r\n" or "\n"
   BoxIcon icon = BoxIcon::Error;
@@ -97,7 +97,7 @@ class Backend {
   [[nodiscard]] virtual ColorResolution colorResolution() const = 0;
   [[nodiscard]] virtual Size screenSize() const = 0;
   // Height in pixels of the text "0" in that font: ascent plus descent.
-  virtual int textHeight(const FontSpec& font) = 0;
+  virtual int textHeight(const FontRequest& font) = 0;
   // The show state the launcher asked for.
   virtual ShowState startupShowState() = 0;
 
@@ -105,7 +105,7 @@ class Backend {
   // The application's own window: never shown; it leads the program's window group.
   virtual WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) = 0;
   // A top-level window, created hidden. Throws EWindowSystemError on failure.
-  virtual WindowId createWindow(const WindowSpec& request) = 0;
+  virtual WindowId createWindow(const WindowRequest& request) = 0;
   virtual void showWindow(WindowId window, ShowState state) = 0;
   virtual void destroyWindow(WindowId window) = 0;
   [[nodiscard]] virtual Size clientSize(WindowId window) const = 0;
@@ -127,7 +127,7 @@ class Backend {
   // Shows a modal message box and returns when it is dismissed. While it is up, input to
   // the program's other windows is dropped, Expose events of other windows go to repaint,
   // and everything else waits until the box is gone.
-  virtual void showMessageBox(const BoxSpec& box,
+  virtual void showMessageBox(const BoxRequest& box,
                               const std::function<void(const Event&)>& repaint) = 0;
 };
 

@@ -111,7 +111,7 @@ void TForm::loadDescription(std::string_view text) {
     throw EReadError(readErrorText(name(), "a font " + std::to_string(Font.Height) +
                                                " pixels high at " + std::to_string(density) +
                                                " pixels per inch"));
-  scaleControls(backend.textHeight(FontSpec{Font.Name, Font.Height}));
+  scaleControls(backend.textHeight(FontRequest{Font.Name, Font.Height}));
 }
 
 void TForm::scaleControls(int measuredTextHeight) {
@@ -137,7 +137,7 @@ void TForm::scaleControls(int measuredTextHeight) {
 void TForm::createWindow() {
   if (window_ != 0) return;
   Backend& backend = Application->backend();
-  WindowSpec request;
+  WindowRequest request;
   request.caption = Caption;
   request.iconName = Application->Title;
   request.outer = Bounds;

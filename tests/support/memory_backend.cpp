@@ -54,7 +54,7 @@ tk::WindowId MemoryBackend::createApplicationWindow(const std::string& title,
   return nextWindow_++;
 }
 
-tk::WindowId MemoryBackend::createWindow(const tk::WindowSpec& request) {
+tk::WindowId MemoryBackend::createWindow(const tk::WindowRequest& request) {
   WindowRecord r;
   r.request = request;
   // No frame here: the client is the outer size.
@@ -103,7 +103,7 @@ bool MemoryBackend::nextEvent(tk::Event& event, bool wait) {
   return true;
 }
 
-void MemoryBackend::showMessageBox(const tk::BoxSpec& box,
+void MemoryBackend::showMessageBox(const tk::BoxRequest& box,
                                    const std::function<void(const tk::Event&)>&) {
   boxes.push_back(box);
   if (onBox) onBox(box);

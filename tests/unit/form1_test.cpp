@@ -110,7 +110,7 @@ TEST_F(Form1Read, ScalesControlsByTheMeasuredTextHeight) {
     SCOPED_TRACE(c.density);
     backend->density = c.density;
     int measured = 0;
-    backend->measure = [&](const tk::FontSpec& f) {
+    backend->measure = [&](const tk::FontRequest& f) {
       EXPECT_EQ(f.name, "MS Sans Serif");
       EXPECT_EQ(f.height, c.fontHeight);
       measured = c.textHeight;

@@ -106,7 +106,7 @@ Size Win32Backend::screenSize() const {
   return Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-int Win32Backend::textHeight(const FontSpec& font) {
+int Win32Backend::textHeight(const FontRequest& font) {
   HFONT f = CreateFontW(font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_DONTCARE, widen(font.name).c_str());
@@ -175,7 +175,7 @@ WindowId Win32Backend::createApplicationWindow(const std::string& title, const P
   return application_;
 }
 
-WindowId Win32Backend::createWindow(const WindowSpec& request) {
+WindowId Win32Backend::createWindow(const WindowRequest& request) {
   const WindowRecord* owner = find(request.owner);
   // The outer rectangle as it is: CreateWindowEx takes the frame's place and size.
   HWND hwnd = CreateWindowExW(0, kFormClass, widen(request.caption).c_str(), WS_OVERLAPPEDWINDOW,
@@ -553,7 +553,7 @@ bool Win32Backend::nextEvent(Event& event, bool wait) {
 
 // --- boxes --------------------------------------------------------------------------------
 
-void Win32Backend::showMessageBox(const BoxSpec& box,
+void Win32Backend::showMessageBox(const BoxRequest& box,
                                   const std::function<void(const Event&)>& repaint) {
   if (const HWND captured = GetCapture(); captured != nullptr && idOf(captured) != 0) releaseCapture();
   HWND owner = nullptr;

@@ -28,11 +28,11 @@ class Win32Backend final : public Backend {
   int screenDensity() override;
   [[nodiscard]] ColorResolution colorResolution() const override;
   [[nodiscard]] Size screenSize() const override;
-  int textHeight(const FontSpec& font) override;
+  int textHeight(const FontRequest& font) override;
   ShowState startupShowState() override;
 
   WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
-  WindowId createWindow(const WindowSpec& request) override;
+  WindowId createWindow(const WindowRequest& request) override;
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
@@ -43,7 +43,7 @@ class Win32Backend final : public Backend {
 
   bool nextEvent(Event& event, bool wait) override;
 
-  void showMessageBox(const BoxSpec& box,
+  void showMessageBox(const BoxRequest& box,
                       const std::function<void(const Event&)>& repaint) override;
 
   // The system's handle of a window, or null: for tests that look at the real window.

@@ -113,7 +113,7 @@ XftFont* FontCache::open(const std::string& face, double pixelSize) {
   return font;
 }
 
-XftFont* FontCache::open(const FontSpec& request, int density) {
+XftFont* FontCache::open(const FontRequest& request, int density) {
   if (request.height < 0) return open(request.name, -request.height);
   if (request.height == 0) return open(request.name, std::round(8.0 * density / 72.0));
   // A cell height: the largest character height whose ascent plus descent fits in it,

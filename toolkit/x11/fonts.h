@@ -26,9 +26,9 @@ class FontCache {
   // face (before substitution) at a character height of pixelSize pixels; opened once.
   // Throws EWindowSystemError when fontconfig finds nothing at all.
   XftFont* open(const std::string& face, double pixelSize);
-  // The font for a FontSpec: negative heights are character heights, positive ones cell
+  // The font for a FontRequest: negative heights are character heights, positive ones cell
   // heights (ascent plus descent), and 0 is the 8-point default at the given density.
-  XftFont* open(const FontSpec& request, int density);
+  XftFont* open(const FontRequest& request, int density);
 
   static int height(const XftFont* font) { return font->ascent + font->descent; }
   // What fontconfig actually matched: FC_FAMILY and FC_FILE of the opened font.

@@ -93,7 +93,7 @@ struct Layout {
 
 class BoxWindow {
  public:
-  BoxWindow(const Connection& c, FontCache& fonts, PixelUploader& uploader, const BoxSpec& box,
+  BoxWindow(const Connection& c, FontCache& fonts, PixelUploader& uploader, const BoxRequest& box,
             const BoxContext& context);
   ~BoxWindow();
   BoxWindow(const BoxWindow&) = delete;
@@ -102,7 +102,7 @@ class BoxWindow {
   void run();
 
  private:
-  void layOut(const BoxSpec& box);
+  void layOut(const BoxRequest& box);
   void render(PixelUploader& uploader);
   void place();
   void handle(const XEvent& e);
@@ -120,10 +120,10 @@ class BoxWindow {
 };
 
 BoxWindow::BoxWindow(const Connection& c, FontCache& fonts, PixelUploader& uploader,
-                     const BoxSpec& box, const BoxContext& context)
+                     const BoxRequest& box, const BoxContext& context)
     : c_(c),
       context_(context),
-      font_(fonts.open(FontSpec{kBoxFace, -scaled(11, context.density)}, context.density)) {
+      font_(fonts.open(FontRequest{kBoxFace, -scaled(11, context.density)}, context.density)) {
   layOut(box);
   window_ = createTopLevel(c, Rect::fromSize(0, 0, layout_.size.width, layout_.size.height),
                            kBoxEvents);
@@ -150,7 +150,7 @@ BoxWindow::~BoxWindow() {
   XFlush(c_.display());
 }
 
-void BoxWindow::layOut(const BoxSpec& box) {
+void BoxWindow::layOut(const BoxRequest& box) {
   const int d = context_.density;
   auto widthOf = [&](const std::string& s) {
     XGlyphInfo extents{};
@@ -366,7 +366,7 @@ std::vector<std::string> boxLines(const std::string& text, int maxWidth,
 }
 
 void runMessageBox(const Connection& c, FontCache& fonts, PixelUploader& uploader,
-                   const BoxSpec& box, const BoxContext& context) {
+                   const BoxRequest& box, const BoxContext& context) {
   BoxWindow window(c, fonts, uploader, box, context);
   window.run();
 }

@@ -27,7 +27,7 @@ struct BoxContext {
 // Shows the box and returns when it is dismissed: OK, Return, keypad Enter, Escape, space,
 // or the WM's close. The window is gone when this returns.
 void runMessageBox(const Connection& c, FontCache& fonts, PixelUploader& uploader,
-                   const BoxSpec& box, const BoxContext& context);
+                   const BoxRequest& box, const BoxContext& context);
 
 // The box's lines: split at "\r\n" and "\n", trailing empty lines dropped, and lines wider
 // than maxWidth broken at blanks (a word wider than that stays whole).

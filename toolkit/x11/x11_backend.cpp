@@ -93,7 +93,7 @@ Size X11Backend::screenSize() const {
   return Size{DisplayWidth(d, connection_.screen()), DisplayHeight(d, connection_.screen())};
 }
 
-int X11Backend::textHeight(const FontSpec& font) {
+int X11Backend::textHeight(const FontRequest& font) {
   return FontCache::height(fonts_.open(font, font.height == 0 ? screenDensity() : 96));
 }
 
@@ -125,7 +125,7 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   return idOf(w);
 }
 
-WindowId X11Backend::createWindow(const WindowSpec& request) {
+WindowId X11Backend::createWindow(const WindowRequest& request) {
   const Connection& c = connection_;
   const Point corner{request.outer.left, request.outer.top};
   const Size outer{request.outer.width(), request.outer.height()};
@@ -364,7 +364,7 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
 
 // --- boxes --------------------------------------------------------------------------------
 
-void X11Backend::showMessageBox(const BoxSpec& box,
+void X11Backend::showMessageBox(const BoxRequest& box,
                                 const std::function<void(const Event&)>& repaint) {
   translator_.resetPointer();
   BoxContext context;
