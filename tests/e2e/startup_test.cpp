@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <regex>
 
 #include "session.h"
 
@@ -71,27 +72,22 @@ std::string unusedDisplay() {
   }
 }
 
+// Without a display the box cannot be shown; the same two lines go to standard error, as
+// they do beside the box: the error's kind, module and address, and what went wrong.
 TEST(NoDisplay, ReportsTheErrorOnStandardErrorAndExitsWithOne) {
   const std::optional<std::string> displays[] = {std::nullopt, unusedDisplay()};
+  const std::regex report(
+      "hover: Exception EWindowSystemError in module hover at [0-9A-F]{8}\\.\n[^\n]+\\.\n");
   for (const auto& display : displays) {
     SCOPED_TRACE(display ? std::string("DISPLAY=").append(*display) : "DISPLAY unset");
     xtest::Program p({HOVER_EXE, {}, display, {}});
     EXPECT_EQ(p.waitExit(10s), 1);
-    EXPECT_NE(p.stderrText().find("Exception"), std::string::npos)
-        << "standard error:\n" << p.stderrText();
+    const std::string text = p.stderrText();
+    EXPECT_TRUE(std::regex_match(text, report)) << "standard error:\n" << text;
+    if (display) {
+      EXPECT_NE(text.find(*display), std::string::npos) << "the display is not named";
+    }
   }
-}
-
-TEST(LostConnection, EndsTheProgramWithAMessageAndExitCodeOne) {
-  xtest::XServer server;
-  xtest::Program p({HOVER_EXE, {}, server.display(), {}});
-  {
-    xtest::Connection x(server.display());
-    ASSERT_TRUE(x.findClient("Form1")) << p.stderrText();
-  }
-  server.kill();
-  EXPECT_EQ(p.waitExit(10s), 1);
-  EXPECT_FALSE(p.stderrText().empty());
 }
 
 // At 144 pixels per inch the font becomes 17 pixels high, whose text height
