@@ -30,6 +30,15 @@ const PublishedMethod& findMethod(const TForm& form, const DescValue& v) {
   return *m;
 }
 
+// The published method that the value names, bound to the form as a handler of its kind.
+template <class Handler>
+Handler bindHandler(TForm& form, const DescValue& v, const char* event) {
+  const PublishedMethod& m = findMethod(form, v);
+  auto* bind = std::get_if<std::function<Handler(TComponent&)>>(&m.bind);
+  if (bind == nullptr) throw EReadError("Method " + v.text + " does not fit " + event);
+  return (*bind)(form);
+}
+
 [[noreturn]] void noSuchProperty() { throw EReadError("Property does not exist"); }
 
 void applyProperties(TForm& form, TComponent& c, const DescObject& d) {
@@ -112,19 +121,11 @@ const DescValue& StoredProperty::asData() const {
 }
 
 TNotifyEvent StoredProperty::asNotifyEvent() const {
-  const PublishedMethod& m = findMethod(form_, property_.value);
-  auto* bind = std::get_if<std::function<TNotifyEvent(TComponent&)>>(&m.bind);
-  if (bind == nullptr)
-    throw EReadError("Method " + property_.value.text + " does not fit a notify event");
-  return (*bind)(form_);
+  return bindHandler<TNotifyEvent>(form_, property_.value, "a notify event");
 }
 
 TMouseMoveEvent StoredProperty::asMouseMoveEvent() const {
-  const PublishedMethod& m = findMethod(form_, property_.value);
-  auto* bind = std::get_if<std::function<TMouseMoveEvent(TComponent&)>>(&m.bind);
-  if (bind == nullptr)
-    throw EReadError("Method " + property_.value.text + " does not fit a pointer-move event");
-  return (*bind)(form_);
+  return bindHandler<TMouseMoveEvent>(form_, property_.value, "a pointer-move event");
 }
 
 // --- reading ------------------------------------------------------------------------------
