@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <regex>
 
 #include "session.h"
 
@@ -72,18 +71,30 @@ std::string unusedDisplay() {
   }
 }
 
+// "hover: Exception EWindowSystemError in module hover at 0000A3C0." and the reason on the
+// next line: the start-up box's text, as standard error carries it.
+bool isStartupReport(const std::string& text) {
+  const std::string head = "hover: Exception EWindowSystemError in module hover at ";
+  const auto end = text.find('\n');
+  if (end == std::string::npos || text.compare(0, head.size(), head) != 0) return false;
+  const std::string address = text.substr(head.size(), end - head.size());
+  const bool hex = address.size() == 9 && address.back() == '.' &&
+                   address.find_first_not_of("0123456789ABCDEF") == 8;
+  const std::string reason = text.substr(end + 1);
+  return hex && reason.size() > 2 && reason.find('\n') == reason.size() - 1 &&
+         reason[reason.size() - 2] == '.';
+}
+
 // Without a display the box cannot be shown; the same two lines go to standard error, as
 // they do beside the box: the error's kind, module and address, and what went wrong.
 TEST(NoDisplay, ReportsTheErrorOnStandardErrorAndExitsWithOne) {
   const std::optional<std::string> displays[] = {std::nullopt, unusedDisplay()};
-  const std::regex report(
-      "hover: Exception EWindowSystemError in module hover at [0-9A-F]{8}\\.\n[^\n]+\\.\n");
   for (const auto& display : displays) {
     SCOPED_TRACE(display ? std::string("DISPLAY=").append(*display) : "DISPLAY unset");
     xtest::Program p({HOVER_EXE, {}, display, {}});
     EXPECT_EQ(p.waitExit(10s), 1);
     const std::string text = p.stderrText();
-    EXPECT_TRUE(std::regex_match(text, report)) << "standard error:\n" << text;
+    EXPECT_TRUE(isStartupReport(text)) << "standard error:\n" << text;
     if (display) {
       EXPECT_NE(text.find(*display), std::string::npos) << "the display is not named";
     }
