@@ -21,13 +21,8 @@ case "${1:-}" in
   *) echo "usage: scripts/bench.sh [--smoke]" >&2; exit 2 ;;
 esac
 
-scripts/install-deps.sh
-for tool in valgrind strace; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "The benchmark needs $tool: apt-get install -y --no-install-recommends $tool" >&2
-    exit 1
-  fi
-done
+# callgrind counts the instructions, strace the system calls.
+scripts/install-deps.sh valgrind strace
 
 jobs=$(nproc)
 cmake --preset release >/dev/null
