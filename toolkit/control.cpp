@@ -8,7 +8,7 @@ namespace tk {
 TControl::~TControl() { setParent(nullptr); }
 
 bool TControl::readProperty(const StoredProperty& p) {
-  // Far beyond any form, and small enough that scaling cannot overflow.
+  // Far beyond any form; scaling to the screen checks its own bounds.
   constexpr std::int64_t kMaxExtent = 1 << 20;
   const std::string& n = p.name();
   if (n == "Left") setLeft(p.asInt(-kMaxExtent, kMaxExtent));

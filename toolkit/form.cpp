@@ -74,7 +74,7 @@ TControl* TForm::controlAt(Point client) const {
 // --- reading ------------------------------------------------------------------------------
 
 bool TForm::readProperty(const StoredProperty& p) {
-  // Far beyond any screen; the scaled layout is bounded again once the density is known.
+  // Far beyond any screen.
   constexpr std::int64_t kMaxExtent = 1 << 16;
   const std::string& n = p.name();
   Rect& b = Bounds;
