@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   # the build
   build-essential cmake pkg-config
-  libx11-dev libxext-dev libxrender-dev libxft-dev libfontconfig-dev
+  libx11-dev libxext-dev libfontconfig-dev libfreetype-dev
   libgtest-dev libgmock-dev
   # the font whose metrics the window's layout is designed for
   fonts-liberation
