@@ -1,13 +1,13 @@
-// Fonts as the layouts and the boxes see them: heights and advances equal to what the
-// stand-in family measured through the X server's text library, the height rules of a
-// FontSpec, the stand-in for a missing family, and ink only where it belongs.
+// Fonts as the layouts and the boxes see them: heights and advances equal to what Xft
+// measured before, the height rules of a FontSpec, the stand-in for a missing family, and
+// ink only where it belongs.
+#include "toolkit/drawn/fonts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
-
-#include "toolkit/drawn/fonts.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ std::string systemSansSerif() {
   return out;
 }
 
-// Ascent and descent as the X server's text library reported them for the same families
-// and pixel sizes (the layouts' heights 13, 16 and 20 come from the first rows).
+// Ascent and descent as Xft reported them for the same families and pixel sizes (the
+// layouts' heights 13, 16 and 20 come from the first rows).
 TEST(FontMetrics, EqualWhatTheLayoutsWereMeasuredWith) {
   FontLibrary fonts("test");
   struct Case {
@@ -70,11 +70,10 @@ TEST(FontMetrics, EqualWhatTheLayoutsWereMeasuredWith) {
   EXPECT_NE(fonts.open("MS Sans Serif", 11).file().find("LiberationSans-Regular"),
             std::string::npos)
       << fonts.open("MS Sans Serif", 11).file();
-  EXPECT_EQ(&fonts.open("MS Sans Serif", 11), &fonts.open("Liberation Sans", 11))
-      << "opened twice";
+  EXPECT_EQ(&fonts.open("MS Sans Serif", 11), &fonts.open("Liberation Sans", 11)) << "opened twice";
 }
 
-// Advances as the X server's text library gave them (its xOff): the boxes are sized by them.
+// Advances as Xft gave them (its xOff): the boxes are sized by them.
 TEST(FontWidths, EqualTheAdvancesTheBoxesWereSizedBy) {
   FontLibrary fonts("test");
   struct Case {
@@ -121,7 +120,8 @@ TEST(FontWidths, MalformedUtf8CountsAsReplacementCharacters) {
     EXPECT_EQ(font.width(c.text), c.replacements * replacement) << testing::PrintToString(c.text);
   }
   // Well-formed multi-byte text is one character a sequence.
-  EXPECT_EQ(font.width("\xC3\xA9\xE2\x82\xAC"), font.width("\xC3\xA9") + font.width("\xE2\x82\xAC"));
+  EXPECT_EQ(font.width("\xC3\xA9\xE2\x82\xAC"),
+            font.width("\xC3\xA9") + font.width("\xE2\x82\xAC"));
   EXPECT_LT(font.width("\xE2\x82\xAC"), 3 * replacement);
 }
 
@@ -134,10 +134,10 @@ TEST(FontSpecs, FollowTheLayersHeightRules) {
     int density;
     int pixelSize;
   };
+  // A character height is kept whatever the density (the last row).
   const Case cases[] = {
-      {-11, 96, 11}, {-17, 96, 17},  {0, 96, 11},  {0, 120, 13}, {0, 144, 16},
-      {13, 96, 11},  {16, 96, 14},   {17, 96, 14}, {12, 96, 9},  {20, 96, 17},
-      {-11, 144, 11},  // a character height is kept whatever the density
+      {-11, 96, 11}, {-17, 96, 17}, {0, 96, 11}, {0, 120, 13}, {0, 144, 16},  {13, 96, 11},
+      {16, 96, 14},  {17, 96, 14},  {12, 96, 9}, {20, 96, 17}, {-11, 144, 11},
   };
   for (const Case& c : cases) {
     const Font& font = fonts.open(tk::FontSpec{"MS Sans Serif", c.height}, c.density);
@@ -162,8 +162,8 @@ TEST(FontStandIn, IsTheSystemsSansSerifAndIsToldOnce) {
   EXPECT_EQ(small.family(), expected);
   EXPECT_EQ(large.family(), expected);
   EXPECT_EQ(found.family(), "Liberation Sans");
-  EXPECT_EQ(told, "hover: font family \"No Such Family Anywhere\" is not installed; \"" +
-                      expected + "\" stands in for it\n");
+  EXPECT_EQ(told, "hover: font family \"No Such Family Anywhere\" is not installed; \"" + expected +
+                      "\" stands in for it\n");
 }
 
 TEST(FontDrawing, InksTheGlyphsInsideTheirLineAndBlendsOverTheImage) {

@@ -1,11 +1,11 @@
 // The message box's face: its lines, its size from the text's advances and the density,
 // its bound by the screen, and a picture with the icon, the text and the button in place.
+#include "toolkit/drawn/message_box.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "toolkit/drawn/message_box.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ TEST(BoxLines, SplitAtLineBreaksAndWrapAtBlanks) {
   for (const Case& c : cases) EXPECT_EQ(tk::drawn::boxLines(c.text, 10, width), c.lines) << c.text;
 }
 
-// The sizes the box had when the X server's text library measured its text: the longer
-// line's advance (290 pixels at 96 pixels per inch) plus the icon and the margins.
+// The sizes the box had when Xft measured its text: the longer line's advance (290 pixels
+// at 96 pixels per inch) plus the icon and the margins.
 TEST(BoxLayout, IsSizedByTheTextAndTheDensity) {
   FontLibrary fonts("test");
   struct Case {
@@ -82,8 +82,8 @@ TEST(BoxFace, ShowsTheIconTheTextAndTheButton) {
   box.title = "Application Error";
   box.text = kStartupText;
   const tk::drawn::BoxFace face = tk::drawn::drawMessageBox(fonts, box, 96, 1280);
-  const BoxLayout layout = tk::drawn::layOutMessageBox(tk::drawn::messageBoxFont(fonts, 96),
-                                                       box.text, 96, 1280);
+  const BoxLayout layout =
+      tk::drawn::layOutMessageBox(tk::drawn::messageBoxFont(fonts, 96), box.text, 96, 1280);
   ASSERT_EQ(face.image.width, layout.size.width);
   ASSERT_EQ(face.image.height, layout.size.height);
   EXPECT_EQ(face.button, layout.button);

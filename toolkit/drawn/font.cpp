@@ -119,8 +119,7 @@ struct Font::Face {
     const int pitch = bitmap.pitch;
     for (int y = 0; y < g.rows; ++y) {
       // A negative pitch stores the rows bottom up.
-      const unsigned char* row =
-          bitmap.buffer + (pitch >= 0 ? y : y - (g.rows - 1)) * pitch;
+      const unsigned char* row = bitmap.buffer + (pitch >= 0 ? y : y - (g.rows - 1)) * pitch;
       for (int x = 0; x < g.width; ++x) {
         const unsigned v = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY
                                ? row[x] * 255U / std::max(bitmap.num_grays - 1, 1)
@@ -215,8 +214,8 @@ void Font::draw(PixelImage& image, Point origin, std::string_view utf8, Rgb colo
     const Rect ink = Rect::fromSize(pen + g.left, baseline - g.top, g.width, g.rows);
     const Rect visible = ink.intersected(area);
     for (int y = visible.top; y < visible.bottom; ++y) {
-      const std::uint8_t* row =
-          g.coverage.data() + static_cast<std::size_t>(y - ink.top) * static_cast<std::size_t>(g.width);
+      const std::uint8_t* row = g.coverage.data() + static_cast<std::size_t>(y - ink.top) *
+                                                        static_cast<std::size_t>(g.width);
       for (int x = visible.left; x < visible.right; ++x) {
         if (const unsigned c = row[x - ink.left]; c != 0) {
           image.at(x, y) = blend(image.at(x, y), color, c);

@@ -87,11 +87,10 @@ Font& FontLibrary::open(const FontSpec& request, int density) {
   // search stops at four times the cell, where only a broken face would still fit.
   const int cell = request.height;
   const int measured = open(request.name, cell).height();
-  int size = measured > 0
-                 ? std::max(1, static_cast<int>(std::lround(1.0 * cell * cell / measured)))
-                 : cell;
+  int size = measured > 0 ? std::max(1, static_cast<int>(std::lround(1.0 * cell * cell / measured)))
+                          : cell;
   while (size > 1 && open(request.name, size).height() > cell) --size;
-  while (size < 4 * cell && open(request.name, size + 1).height() <= cell) ++size;
+  while (size / 4 < cell && open(request.name, size + 1).height() <= cell) ++size;
   return open(request.name, size);
 }
 

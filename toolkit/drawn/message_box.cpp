@@ -88,12 +88,10 @@ BoxLayout layOutMessageBox(Font& font, const std::string& text, int density, int
   const int buttonTop = margin + contentHeight + margin;
 
   layout.size = Size{width, buttonTop + buttonHeight + margin};
-  layout.icon =
-      Rect::fromSize(margin, margin + (contentHeight - iconSize) / 2, iconSize, iconSize);
+  layout.icon = Rect::fromSize(margin, margin + (contentHeight - iconSize) / 2, iconSize, iconSize);
   layout.text = Point{textLeft, margin + (contentHeight - textHeight) / 2};
   layout.lineHeight = lineHeight;
-  layout.button =
-      Rect::fromSize((width - buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight);
+  layout.button = Rect::fromSize((width - buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight);
   return layout;
 }
 
@@ -111,8 +109,7 @@ BoxFace drawMessageBox(FontLibrary& fonts, const BoxSpec& box, int density, int 
   // The text stays off the icon and the button, however long its lines are.
   const Rect textArea{layout.icon.right, 0, image.width, layout.button.top};
   for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-    font.draw(image,
-              Point{layout.text.x, layout.text.y + static_cast<int>(i) * layout.lineHeight},
+    font.draw(image, Point{layout.text.x, layout.text.y + static_cast<int>(i) * layout.lineHeight},
               layout.lines[i], kText, textArea);
   }
   fill(image, layout.button, kButtonFace);
