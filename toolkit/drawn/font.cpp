@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
@@ -119,7 +120,8 @@ struct Font::Face {
     const int pitch = bitmap.pitch;
     for (int y = 0; y < g.rows; ++y) {
       // A negative pitch stores the rows bottom up.
-      const unsigned char* row = bitmap.buffer + (pitch >= 0 ? y : y - (g.rows - 1)) * pitch;
+      const unsigned char* row =
+          bitmap.buffer + std::ptrdiff_t{pitch >= 0 ? y : y - (g.rows - 1)} * pitch;
       for (int x = 0; x < g.width; ++x) {
         const unsigned v = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY
                                ? row[x] * 255U / std::max(bitmap.num_grays - 1, 1)
