@@ -45,7 +45,7 @@ std::string systemSansSerif() {
 // Ascent and descent as Xft reported them for the same families and pixel sizes (the
 // layouts' heights 13, 16 and 20 come from the first rows).
 TEST(FontMetrics, EqualWhatTheLayoutsWereMeasuredWith) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   struct Case {
     const char* face;
     int pixelSize;
@@ -75,7 +75,7 @@ TEST(FontMetrics, EqualWhatTheLayoutsWereMeasuredWith) {
 
 // Advances as Xft gave them (its xOff): the boxes are sized by them.
 TEST(FontWidths, EqualTheAdvancesTheBoxesWereSizedBy) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   struct Case {
     const char* face;
     int pixelSize;
@@ -100,7 +100,7 @@ TEST(FontWidths, EqualTheAdvancesTheBoxesWereSizedBy) {
 }
 
 TEST(FontWidths, MalformedUtf8CountsAsReplacementCharacters) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   Font& font = fonts.open("MS Sans Serif", 11);
   const int replacement = font.width("\xEF\xBF\xBD");
   ASSERT_GT(replacement, 0);
@@ -128,7 +128,7 @@ TEST(FontWidths, MalformedUtf8CountsAsReplacementCharacters) {
 // Negative heights are character heights, positive ones cell heights (the largest size
 // whose ascent plus descent fits), 0 the 8-point default at the density.
 TEST(FontSpecs, FollowTheLayersHeightRules) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   struct Case {
     int height;
     int density;
@@ -153,7 +153,7 @@ TEST(FontSpecs, FollowTheLayersHeightRules) {
 TEST(FontStandIn, IsTheSystemsSansSerifAndIsToldOnce) {
   const std::string expected = systemSansSerif();
   ASSERT_FALSE(expected.empty()) << "fc-match gave nothing";
-  FontLibrary fonts("hover");
+  FontLibrary fonts([] { return "hover"; });
   testing::internal::CaptureStderr();
   const Font& small = fonts.open("No Such Family Anywhere", 11);
   const Font& large = fonts.open("No Such Family Anywhere", 17);
@@ -167,7 +167,7 @@ TEST(FontStandIn, IsTheSystemsSansSerifAndIsToldOnce) {
 }
 
 TEST(FontDrawing, InksTheGlyphsInsideTheirLineAndBlendsOverTheImage) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   Font& font = fonts.open("MS Sans Serif", 11);
   const tk::Rgb background = tk::makeRgb(200, 40, 0);
   tk::PixelImage image = blank(60, 30, background);
@@ -197,7 +197,7 @@ TEST(FontDrawing, InksTheGlyphsInsideTheirLineAndBlendsOverTheImage) {
 }
 
 TEST(FontDrawing, DrawsNothingOutsideTheClipOrTheImage) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   Font& font = fonts.open("MS Sans Serif", 14);
   const std::string text = "Clipped text";
   tk::PixelImage whole = blank(120, 24);

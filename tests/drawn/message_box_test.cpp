@@ -36,7 +36,7 @@ TEST(BoxLines, SplitAtLineBreaksAndWrapAtBlanks) {
 // The sizes the box had when Xft measured its text: the longer line's advance (290 pixels
 // at 96 pixels per inch) plus the icon and the margins.
 TEST(BoxLayout, IsSizedByTheTextAndTheDensity) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   struct Case {
     int density;
     tk::Size size;
@@ -56,7 +56,7 @@ TEST(BoxLayout, IsSizedByTheTextAndTheDensity) {
 }
 
 TEST(BoxLayout, StaysWithinTheScreen) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   tk::drawn::Font& font = tk::drawn::messageBoxFont(fonts, 96);
   std::string words;
   for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
@@ -77,7 +77,7 @@ TEST(BoxLayout, StaysWithinTheScreen) {
 }
 
 TEST(BoxFace, ShowsTheIconTheTextAndTheButton) {
-  FontLibrary fonts("test");
+  FontLibrary fonts([] { return "test"; });
   tk::BoxSpec box;
   box.title = "Application Error";
   box.text = kStartupText;

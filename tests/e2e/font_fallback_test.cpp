@@ -118,7 +118,7 @@ TEST(FontFallback, TheSystemsSansSerifStandsInAndTheDiscIsWhole) {
   ASSERT_NE(*chosen, kStandIn);
 
   // Its text height outside, where the same family is installed in the same place.
-  tk::drawn::FontLibrary fonts("test");
+  tk::drawn::FontLibrary fonts([] { return "test"; });
   const tk::drawn::Font& font = fonts.open(*chosen, 11);
   ASSERT_EQ(font.family(), *chosen);
   const Point at{scaledBy(kImageAt.x, font.height()), scaledBy(kImageAt.y, font.height())};

@@ -37,7 +37,7 @@ std::string substituteFamily(const std::string& face) {
 }
 
 struct FontLibrary::State {
-  std::string programName;
+  std::function<std::string()> programName;
   FontFinder finder;
   FreeType freetype;
   // Declared after freetype: the faces are closed before the library that made them.
@@ -56,12 +56,13 @@ FontMatch FontLibrary::State::find(const std::string& family, int pixelSize) {
   // Once a family: the stand-in changes every text height, and so the layout's scale.
   if (missing.insert(family).second) {
     std::fprintf(stderr, "%s: font family \"%s\" is not installed; \"%s\" stands in for it\n",
-                 programName.c_str(), family.c_str(), standIn->family.c_str());
+                 programName().c_str(), family.c_str(), standIn->family.c_str());
   }
   return *standIn;
 }
 
-FontLibrary::FontLibrary(std::string programName) : state_(std::make_unique<State>()) {
+FontLibrary::FontLibrary(std::function<std::string()> programName)
+    : state_(std::make_unique<State>()) {
   state_->programName = std::move(programName);
 }
 

@@ -6,6 +6,7 @@
 // size or by the layer's FontSpec, then measure and draw with the Font.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,8 +68,9 @@ class Font {
 // gets that one for every lookup.
 class FontLibrary {
  public:
-  // programName begins the line said when a family stands in for another.
-  explicit FontLibrary(std::string programName);
+  // programName gives the name that begins the line said when a family stands in for
+  // another; it is asked only then.
+  explicit FontLibrary(std::function<std::string()> programName);
   ~FontLibrary();
   FontLibrary(const FontLibrary&) = delete;
   FontLibrary& operator=(const FontLibrary&) = delete;

@@ -65,7 +65,9 @@ double resourceDpi(const Connection& c) {
 }  // namespace
 
 X11Backend::X11Backend()
-    : uploader_(connection_), fonts_(programName(commandLine())), translator_(connection_) {}
+    : uploader_(connection_),
+      fonts_([] { return programName(commandLine()); }),
+      translator_(connection_) {}
 
 X11Backend::~X11Backend() {
   for (auto& [id, w] : windows_) {
