@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the release configuration and runs every test: the unit tests and the
-# end-to-end tests, which start their own virtual X servers and need no display.
+# Builds the release configuration and runs its tests: unit, backend, end-to-end and the
+# reliability faults, which start their own virtual X servers and need no display. The
+# input soak is left out (scripts/reliability.sh runs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
