@@ -1,4 +1,6 @@
 // putPixels against what the server really holds afterwards.
+#include <algorithm>
+
 #include "backend_fixture.h"
 
 namespace x11test {
@@ -18,6 +20,19 @@ tk::Rgb shownAs(tk::Rgb c, const tk::ColorResolution& r) {
                      widen(tk::blueOf(c), r.blueBits));
 }
 
+// Puts area of a client-sized image as the layer does, in bands (here of `rows` rows).
+void putArea(tk::Backend& backend, tk::WindowId w, const tk::PixelImage& image,
+             const tk::Rect& area, int rows) {
+  for (int top = area.top; top < area.bottom; top += rows) {
+    const tk::Rect part{area.left, top, area.right, std::min(area.bottom, top + rows)};
+    const tk::PixelBand band = backend.lendBand(w, part);
+    tk::Rgb* to = band.pixels;
+    for (int y = part.top; y < part.bottom; ++y)
+      for (int x = part.left; x < part.right; ++x) *to++ = image.at(x, y);
+    backend.putPixels(w, band);
+  }
+}
+
 class X11Pixels : public BackendTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
@@ -29,7 +44,7 @@ TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
 
   const tk::Rgb base = tk::makeRgb(0x12, 0x34, 0x56);
   const tk::PixelImage plain{size.width, size.height, std::vector<tk::Rgb>(pixelCount, base)};
-  backend().putPixels(w, plain, tk::Rect::fromSize(0, 0, size.width, size.height));
+  putArea(backend(), w, plain, tk::Rect::fromSize(0, 0, size.width, size.height), size.height);
 
   // Every channel value, including the ones right at a truncation step.
   tk::PixelImage pattern{size.width, size.height, std::vector<tk::Rgb>(pixelCount)};
@@ -39,7 +54,7 @@ TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
     p = seed >> 8;
   }
   const tk::Rect area = tk::Rect::fromSize(10, 5, 60, 40);
-  backend().putPixels(w, pattern, area);
+  putArea(backend(), w, pattern, area, 7);
   tk::Event ignored;
   while (backend().nextEvent(ignored, false)) {
   }

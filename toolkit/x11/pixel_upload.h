@@ -41,8 +41,11 @@ struct PixelFormat {
   }
 };
 
-// Converts and uploads with one XImage that is kept and only ever grows, so painting does
-// not allocate once the largest area has been seen. Requests are queued, not synced.
+// Lends the layer the memory its bands are painted into and uploads them. On the usual
+// visual, where the layer's 0x00RRGGBB already is the pixel, the band is painted straight
+// into the memory the upload reads; on any other a band is painted into a store of its own
+// and converted on the way. Either store is the largest band's size, had once: painting
+// holds the same memory whatever the window's size. Requests are queued, not synced.
 class PixelUploader {
  public:
   explicit PixelUploader(const Connection& c);
@@ -51,21 +54,26 @@ class PixelUploader {
   PixelUploader& operator=(const PixelUploader&) = delete;
 
   [[nodiscard]] const PixelFormat& format() const { return format_; }
-  // Puts area of image (clipped to the image) at the same place in target, which has the
-  // screen's default depth.
-  void put(Drawable target, const PixelImage& image, const Rect& area);
+  // See Backend::lendBand. Throws EOutOfResources when the memory cannot be had.
+  PixelBand lend(const Rect& area);
+  // Puts the band last lent at its area of target, which has the screen's default depth.
+  void put(Drawable target, const PixelBand& band);
   // A pixmap of the default depth holding all of image; the caller frees it.
   Pixmap makePixmap(const PixelImage& image);
 
  private:
-  void reserve(int width, int height);
-  void convert(const PixelImage& image, const Rect& area);
+  void reserve();
+  // The band's pixels, from the layer's form into the visual's, into image's memory.
+  void convert(const PixelBand& band, XImage* image) const;
 
   const Connection& c_;
   PixelFormat format_;
+  int bitsPerPixel_ = 32;  // of the server's images at the screen's depth
+  int scanlinePad_ = 32;
+  bool direct_ = false;    // the band is painted where the upload reads it
   GC gc_ = nullptr;
-  XImage* image_ = nullptr;
-  std::vector<char> data_;
+  std::vector<Rgb> painted_;  // where bands are painted when they need converting
+  std::vector<char> upload_;  // what XPutImage reads
 };
 
 }  // namespace tk::x11

@@ -243,10 +243,12 @@ Size X11Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.events.size;
 }
 
-void X11Backend::putPixels(WindowId window, const PixelImage& image, const Rect& area) {
+PixelBand X11Backend::lendBand(WindowId, const Rect& area) { return uploader_.lend(area); }
+
+void X11Backend::putPixels(WindowId window, const PixelBand& band) {
   WindowRecord* w = find(window);
   if (w == nullptr || w->application) return;
-  uploader_.put(w->xid, image, area);
+  uploader_.put(w->xid, band);
 }
 
 // --- timers -------------------------------------------------------------------------------

@@ -39,7 +39,8 @@ class X11Backend final : public Backend {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  void putPixels(WindowId window, const PixelImage& image, const Rect& area) override;
+  PixelBand lendBand(WindowId window, const Rect& area) override;
+  void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override;
   void destroyTimer(TimerId timer) override;
