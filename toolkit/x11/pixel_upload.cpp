@@ -1,9 +1,14 @@
 #include "pixel_upload.h"
 
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include <algorithm>
-#include <new>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "toolkit/backend.h"
 #include "toolkit/errors.h"
@@ -24,6 +29,97 @@ constexpr bool kHostIsLsbFirst = std::endian::native == std::endian::little;
 PixelFormat PixelFormat::fromMasks(unsigned long red, unsigned long green, unsigned long blue) {
   return PixelFormat{channelOf(red), channelOf(green), channelOf(blue)};
 }
+
+// A segment shared with the server, cut into slots of one band each. The server reads a
+// slot when it gets to the request that names it, so a slot is painted again only once the
+// server has answered that request: its completion event says so, and usually has arrived
+// by the time the ring comes round.
+class PixelUploader::Shared {
+ public:
+  static constexpr int kSlots = 4;
+  static constexpr std::size_t kSlotBytes =
+      static_cast<std::size_t>(Backend::kMaxBandPixels) * sizeof(Rgb) + 64;
+
+  // Null when the server cannot or will not share.
+  static std::unique_ptr<Shared> attach(const Connection& c) {
+    Display* d = c.display();
+    if (ImageByteOrder(d) != (kHostIsLsbFirst ? LSBFirst : MSBFirst)) return nullptr;
+    if (XShmQueryExtension(d) == False) return nullptr;
+    const int id = shmget(IPC_PRIVATE, kSlots * kSlotBytes, IPC_CREAT | 0600);
+    if (id < 0) return nullptr;
+    void* at = shmat(id, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1)) {
+      shmctl(id, IPC_RMID, nullptr);
+      return nullptr;
+    }
+    auto shared = std::unique_ptr<Shared>(new Shared(c));
+    shared->info_.shmid = id;
+    shared->info_.shmaddr = static_cast<char*>(at);
+    shared->info_.readOnly = False;
+    bool refused = false;
+    {
+      // A server on another machine, or in another namespace, refuses the segment.
+      ErrorTrap trap(d);
+      XShmAttach(d, &shared->info_);
+      refused = trap.failed();
+    }
+    // Marked for removal at once: it goes when both sides let go, however we end.
+    shmctl(id, IPC_RMID, nullptr);
+    if (refused) {
+      shmdt(at);
+      shared->info_.shmaddr = nullptr;
+      return nullptr;
+    }
+    shared->attached_ = true;
+    shared->completion_ = XShmGetEventBase(d) + ShmCompletion;
+    return shared;
+  }
+
+  ~Shared() {
+    if (attached_) XShmDetach(c_.display(), &info_);
+    if (info_.shmaddr != nullptr) shmdt(info_.shmaddr);
+  }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+
+  // The next slot, once the server is done with what it last held.
+  int take() {
+    next_ = (next_ + 1) % kSlots;
+    const unsigned long wanted = serials_[static_cast<std::size_t>(next_)];
+    Display* d = c_.display();
+    if (wanted != 0 && LastKnownRequestProcessed(d) < wanted) {
+      // The completions that have come in advance Xlib's count of what the server has
+      // done; each taken here is one the loop need not look at.
+      XEvent e;
+      while (LastKnownRequestProcessed(d) < wanted &&
+             XCheckTypedEvent(d, completion_, &e) == True) {
+      }
+      // Not in yet (or the request failed and there is none): one round trip settles it.
+      if (LastKnownRequestProcessed(d) < wanted) XSync(d, False);
+    }
+    serials_[static_cast<std::size_t>(next_)] = 0;
+    return next_;
+  }
+  [[nodiscard]] char* slot(int i) const {
+    return info_.shmaddr + static_cast<std::size_t>(i) * kSlotBytes;
+  }
+  void put(int i, Drawable target, GC gc, XImage& image, const Rect& r) {
+    image.obdata = reinterpret_cast<char*>(&info_);
+    serials_[static_cast<std::size_t>(i)] = NextRequest(c_.display());
+    XShmPutImage(c_.display(), target, gc, &image, 0, 0, r.left, r.top,
+                 static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), True);
+  }
+
+ private:
+  explicit Shared(const Connection& c) : c_(c) {}
+
+  const Connection& c_;
+  XShmSegmentInfo info_{};
+  bool attached_ = false;
+  int completion_ = 0;
+  int next_ = kSlots - 1;
+  std::array<unsigned long, kSlots> serials_{};  // of the put that last used each slot
+};
 
 PixelUploader::PixelUploader(const Connection& c)
     : c_(c),
@@ -46,7 +142,18 @@ PixelUploader::PixelUploader(const Connection& c)
   gc_ = XCreateGC(c.display(), c.root(), GCGraphicsExposures, &values);
 }
 
-PixelUploader::~PixelUploader() { XFreeGC(c_.display(), gc_); }
+PixelUploader::~PixelUploader() {
+  shared_.reset();
+  XFreeGC(c_.display(), gc_);
+}
+
+bool PixelUploader::share() {
+  if (shared_ != nullptr) return true;
+  if (shareRefused_) return false;
+  shared_ = Shared::attach(c_);
+  shareRefused_ = shared_ == nullptr;
+  return shared_ != nullptr;
+}
 
 void PixelUploader::reserve() {
   if (!upload_.empty()) return;
@@ -54,19 +161,27 @@ void PixelUploader::reserve() {
   const std::size_t bytes = static_cast<std::size_t>(Backend::kMaxBandPixels) * sizeof(Rgb) +
                             static_cast<std::size_t>(scanlinePad_ / 8);
   try {
-    std::vector<Rgb> painted(direct_ ? 0 : static_cast<std::size_t>(Backend::kMaxBandPixels));
     upload_.resize(bytes);
-    painted_.swap(painted);
   } catch (const std::bad_alloc&) {
-    upload_.clear();
     throw EOutOfResources("Out of memory for an image of the screen");
   }
 }
 
-PixelBand PixelUploader::lend(const Rect& area) {
-  reserve();
-  Rgb* pixels = direct_ ? reinterpret_cast<Rgb*>(upload_.data()) : painted_.data();
-  return PixelBand{area, pixels};
+PixelBand PixelUploader::lend(const Rect& area, bool large) {
+  lentSlot_ = -1;
+  if (large && share()) {
+    lentSlot_ = shared_->take();
+    if (direct_) return PixelBand{area, reinterpret_cast<Rgb*>(shared_->slot(lentSlot_))};
+  }
+  if (!direct_ && painted_.empty()) {
+    try {
+      painted_.resize(static_cast<std::size_t>(Backend::kMaxBandPixels));
+    } catch (const std::bad_alloc&) {
+      throw EOutOfResources("Out of memory for an image of the screen");
+    }
+  }
+  if (lentSlot_ < 0) reserve();
+  return PixelBand{area, direct_ ? reinterpret_cast<Rgb*>(upload_.data()) : painted_.data()};
 }
 
 void PixelUploader::convert(const PixelBand& band, XImage* image) const {
@@ -105,7 +220,9 @@ void PixelUploader::put(Drawable target, const PixelBand& band) {
   image.width = r.width();
   image.height = r.height();
   image.format = ZPixmap;
-  image.data = upload_.data();
+  const int slot = lentSlot_;
+  lentSlot_ = -1;
+  image.data = slot >= 0 ? shared_->slot(slot) : upload_.data();
   // Pixels are written as native integers; Xlib swaps on upload if the server differs.
   image.byte_order = kHostIsLsbFirst ? LSBFirst : MSBFirst;
   image.bitmap_unit = 32;
@@ -120,6 +237,10 @@ void PixelUploader::put(Drawable target, const PixelBand& band) {
   image.blue_mask = c_.visual()->blue_mask;
   if (XInitImage(&image) == 0) throw EWindowSystemError("the screen's image format is not usable");
   if (!direct_) convert(band, &image);
+  if (slot >= 0) {
+    shared_->put(slot, target, gc_, image, r);
+    return;
+  }
   XPutImage(c_.display(), target, gc_, &image, 0, 0, r.left, r.top,
             static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
 }

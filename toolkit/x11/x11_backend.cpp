@@ -243,7 +243,13 @@ Size X11Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.events.size;
 }
 
-PixelBand X11Backend::lendBand(WindowId, const Rect& area) { return uploader_.lend(area); }
+PixelBand X11Backend::lendBand(WindowId window, const Rect& area) {
+  const WindowRecord* w = find(window);
+  const bool large = w != nullptr && static_cast<long>(w->events.size.width) *
+                                             w->events.size.height >
+                                         PixelUploader::kSharedFromPixels;
+  return uploader_.lend(area, large);
+}
 
 void X11Backend::putPixels(WindowId window, const PixelBand& band) {
   WindowRecord* w = find(window);

@@ -51,6 +51,7 @@ class X11Backend final : public Backend {
                       const std::function<void(const Event&)>& repaint) override;
 
   [[nodiscard]] const Connection& connection() const { return connection_; }
+  [[nodiscard]] const PixelUploader& uploader() const { return uploader_; }
   FontCache& fonts() { return fonts_; }
 
  private:
