@@ -31,7 +31,7 @@ done
 
 jobs=$(nproc)
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$jobs" --target hover_bench hover_floor hover_timer_loop >&2
+cmake --build --preset release -j"$jobs" --target hover_bench hover_floor hover_true_floor hover_timer_loop >&2
 
 build=build/release
 program=$build/app/hover
@@ -45,4 +45,5 @@ fi
 # The measurements bound themselves; this only guards against a hang.
 exec timeout --kill-after=10 600 "$build/bench/hover_bench" "${mode[@]}" \
   --program "$program" --floor "$build/bench/hover_floor" \
+  --true-floor "$build/bench/hover_true_floor" \
   --timer-loop "$build/bench/hover_timer_loop"
