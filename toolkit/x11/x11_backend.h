@@ -86,6 +86,7 @@ class X11Backend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;
   Window leader_ = 0;
+  bool densityRead_ = false;  // once read, the density is read from the server each time
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
   // woke it. All start set: before the first poll anything may be waiting.
