@@ -2,6 +2,7 @@
 // its own private X server with no window manager.
 //
 //   hover_bench --program PATH --floor PATH --true-floor PATH --timer-loop PATH [--smoke]
+//               [--startup-only] [--starts N]
 //
 // Start-up, memory, idle CPU, hover latency and CPU per pointer move are measured on the
 // screen and in /proc; instructions per tick and per move with callgrind; system calls
@@ -71,6 +72,7 @@ Point onBackground(int i) {
 struct Options {
   std::string program, floor, trueFloor, timerLoop;
   bool smoke = false;
+  bool startupOnly = false;  // the start-up rows alone, from more starts: for trying variants
   int starts = 10;
   int maximisedStarts = 5;  // per screen size, after one to warm up
   int latencyMoves = 40;
@@ -563,6 +565,27 @@ int run(const Options& o) {
     }
   }
 
+  if (o.startupOnly) {
+    const Result& p = program.result;
+    const Result& f = floor.result;
+    const Result& u = truth.result;
+    const Result& t = twin.result;
+    std::printf("%-28s %10s %10s %10s %7s %7s %6s\n", "", "program", "floor", "true fl.", "/floor",
+                "/true", "noise");
+    const auto line = [](const char* label, double a, double b, double c, double d, int decimals) {
+      std::printf("%-28s %10s %10s %10s %7s %7s %6s\n", label, number(a, decimals).c_str(),
+                  number(b, decimals).c_str(), number(c, decimals).c_str(),
+                  number(ratio(a, b), 2).c_str(), number(ratio(a, c), 2).c_str(),
+                  number(ratio(d, b), 2).c_str());
+    };
+    line("start-up min (ms)", minOf(p.startupMs), minOf(f.startupMs), minOf(u.startupMs), minOf(t.startupMs), 2);
+    line("start-up median (ms)", median(p.startupMs), median(f.startupMs), median(u.startupMs), median(t.startupMs), 2);
+    line("VmHWM at first paint (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(u.hwmAtPaintKiB), median(t.hwmAtPaintKiB), 0);
+    line("PSS at first paint (KiB)", median(p.pssAtPaintKiB), median(f.pssAtPaintKiB), median(u.pssAtPaintKiB), median(t.pssAtPaintKiB), 0);
+    std::printf("starts: %zu each\n", p.startupMs.size());
+    return 0;
+  }
+
   std::cerr << "memory and idle CPU, " << o.idleSeconds << " s\n";
   double timerLoopNs = NAN;
   {
@@ -589,18 +612,22 @@ int run(const Options& o) {
 
   std::cerr << "instructions (callgrind)\n";
   // Counts do not depend on timing, so the three run side by side.
-  for (const char* dir : {"program", "floor", "timer"}) std::filesystem::create_directories(work / dir);
+  for (const char* dir : {"program", "floor", "truth", "timer"}) std::filesystem::create_directories(work / dir);
   auto programCount = std::async(std::launch::async, [&] {
     measureInstructions(program, work / "program", o, program.result);
   });
   auto floorCount = std::async(std::launch::async, [&] {
     measureInstructions(floor, work / "floor", o, floor.result);
   });
+  auto truthCount = std::async(std::launch::async, [&] {
+    measureInstructions(truth, work / "truth", o, truth.result);
+  });
   auto timerCount = std::async(std::launch::async, [&] {
     return timerLoopInstructions(o.timerLoop, work / "timer", o);
   });
   programCount.get();
   floorCount.get();
+  truthCount.get();
   const double timerLoopIr = timerCount.get();
 
   const Result& p = program.result;
@@ -636,9 +663,9 @@ int run(const Options& o) {
     rows.push_back({size + " maximised: PSS (KiB)", median(mp.pssKiB), median(mf.pssKiB), median(mu.pssKiB), X, 0, X, key + "pss_kib", F});
   }
   const std::vector<Row> counted = {
-      {"start-up instructions (M)", p.startupInstructions / 1e6, f.startupInstructions / 1e6, X, X, 2, X, "startup_mir"},
-      {"  before main (M)", p.startupBeforeMain / 1e6, f.startupBeforeMain / 1e6, X, X, 2, X, "startup_before_main_mir"},
-      {"  in FcInit (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, X, X, 2, X, "startup_fcinit_mir"},
+      {"start-up instructions (M)", p.startupInstructions / 1e6, f.startupInstructions / 1e6, u.startupInstructions / 1e6, X, 2, X, "startup_mir"},
+      {"  before main (M)", p.startupBeforeMain / 1e6, f.startupBeforeMain / 1e6, u.startupBeforeMain / 1e6, X, 2, X, "startup_before_main_mir"},
+      {"  in FcInit (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, u.startupFontConfig / 1e6, X, 2, X, "startup_fcinit_mir"},
       {"  in matching, opening fonts (M)", p.startupFontOpen / 1e6, f.startupFontOpen / 1e6, X, X, 2, X, "startup_font_open_mir"},
       {"instructions per tick", p.instructionsPerTick, f.instructionsPerTick, X, X, 0, X, "ir_per_tick"},
       {"instructions per move inside", p.instructionsPerMoveInside, f.instructionsPerMoveInside, X, X, 0, X, "ir_per_move_inside"},
@@ -743,7 +770,7 @@ int run(const Options& o) {
 
 int usage() {
   std::cerr << "usage: hover_bench --program PATH --floor PATH --true-floor PATH "
-               "--timer-loop PATH [--smoke]\n";
+               "--timer-loop PATH [--smoke] [--startup-only] [--starts N]\n";
   return 2;
 }
 
@@ -765,6 +792,10 @@ int main(int argc, char** argv) {
       o.timerLoop = argv[++i];
     } else if (arg == "--smoke") {
       o.smoke = true;
+    } else if (arg == "--startup-only") {
+      o.startupOnly = true;
+    } else if (arg == "--starts" && hasValue) {
+      o.starts = std::max(1, std::atoi(argv[++i]));
     } else {
       return bench::usage();
     }

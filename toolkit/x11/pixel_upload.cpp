@@ -156,15 +156,12 @@ bool PixelUploader::share() {
 }
 
 void PixelUploader::reserve() {
-  if (!upload_.empty()) return;
+  if (upload_ != nullptr) return;
   // A row of the widest band at the deepest format, padded, fits in this too.
   const std::size_t bytes = static_cast<std::size_t>(Backend::kMaxBandPixels) * sizeof(Rgb) +
                             static_cast<std::size_t>(scanlinePad_ / 8);
-  try {
-    upload_.resize(bytes);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfResources("Out of memory for an image of the screen");
-  }
+  upload_.reset(new (std::nothrow) char[bytes]);
+  if (upload_ == nullptr) throw EOutOfResources("Out of memory for an image of the screen");
 }
 
 PixelBand PixelUploader::lend(const Rect& area, bool large) {
@@ -181,7 +178,7 @@ PixelBand PixelUploader::lend(const Rect& area, bool large) {
     }
   }
   if (lentSlot_ < 0) reserve();
-  return PixelBand{area, direct_ ? reinterpret_cast<Rgb*>(upload_.data()) : painted_.data()};
+  return PixelBand{area, direct_ ? reinterpret_cast<Rgb*>(upload_.get()) : painted_.data()};
 }
 
 void PixelUploader::convert(const PixelBand& band, XImage* image) const {
@@ -207,6 +204,9 @@ void PixelUploader::convert(const PixelBand& band, XImage* image) const {
         for (int x = 0; x < w; ++x) XPutPixel(image, x, y, format_.pixelOf(src[x]));
         break;
     }
+    // The padding at a row's end travels too; it should not be whatever the memory held.
+    const auto used = (static_cast<std::size_t>(w) * static_cast<std::size_t>(image->bits_per_pixel) + 7) / 8;
+    if (used < stride) std::memset(row + used, 0, stride - used);
   }
 }
 
@@ -222,7 +222,7 @@ void PixelUploader::put(Drawable target, const PixelBand& band) {
   image.format = ZPixmap;
   const int slot = lentSlot_;
   lentSlot_ = -1;
-  image.data = slot >= 0 ? shared_->slot(slot) : upload_.data();
+  image.data = slot >= 0 ? shared_->slot(slot) : upload_.get();
   // Pixels are written as native integers; Xlib swaps on upload if the server differs.
   image.byte_order = kHostIsLsbFirst ? LSBFirst : MSBFirst;
   image.bitmap_unit = 32;

@@ -88,7 +88,8 @@ class PixelUploader {
   bool direct_ = false;    // the band is painted where the upload reads it
   GC gc_ = nullptr;
   std::vector<Rgb> painted_;  // where bands are painted when they need converting
-  std::vector<char> upload_;  // what XPutImage reads
+  // What XPutImage reads. Not zeroed: every band is painted whole before it is put.
+  std::unique_ptr<char[]> upload_;
   std::unique_ptr<Shared> shared_;
   bool shareRefused_ = false;
   int lentSlot_ = -1;  // the shared slot of the band lent last, or -1
