@@ -4,9 +4,15 @@
 # latency, CPU and instructions per tick and per pointer move. Each runs on its own
 # private virtual X server with no window manager; no display is needed.
 #
-#   scripts/bench.sh           the full run (well under a minute of measuring here)
+#   scripts/bench.sh           the full run (about a minute of measuring here)
 #   scripts/bench.sh --smoke   every measurement once with reduced counts, for CI:
 #                              it checks that the benchmark runs, not the figures
+#   scripts/bench.sh --portable  the same against the portable build (the C++ runtime
+#                              linked in, build/portable) instead of the release one, which
+#                              is linked as the Debian package is
+#
+# Pin it to cores nothing else uses (taskset -c 12-14 scripts/bench.sh): the X servers and
+# the programs inherit the set.
 #
 # Prints a table (program, floor, ratio, target, and the noise between two copies of
 # the floor) and one line "BENCH {json}". Exits non-zero only when a measurement
@@ -15,11 +21,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=()
-case "${1:-}" in
-  "") ;;
-  --smoke) mode=(--smoke) ;;
-  *) echo "usage: scripts/bench.sh [--smoke]" >&2; exit 2 ;;
-esac
+portable=no
+for arg in "$@"; do
+  case "$arg" in
+    --smoke) mode=(--smoke) ;;
+    --portable) portable=yes ;;
+    *) echo "usage: scripts/bench.sh [--smoke] [--portable]" >&2; exit 2 ;;
+  esac
+done
 
 scripts/install-deps.sh
 for tool in valgrind strace; do
@@ -35,8 +44,15 @@ cmake --build --preset release -j"$jobs" --target hover_bench hover_floor hover_
 
 build=build/release
 program=$build/app/hover
-if ! cmake --build --preset release -j"$jobs" --target hover >"$build/bench-hover-build.log" 2>&1 ||
-   [ ! -x "$program" ]; then
+built() { cmake --build --preset release -j"$jobs" --target hover; }
+if [ "$portable" = yes ]; then
+  program=build/portable/app/hover
+  built() {
+    cmake -S . -B build/portable -DCMAKE_BUILD_TYPE=Release -DHOVER_BUILD_TESTS=OFF \
+      -DHOVER_STATIC_RUNTIME=ON && cmake --build build/portable -j"$jobs" --target hover
+  }
+fi
+if ! built >"$build/bench-hover-build.log" 2>&1 || [ ! -x "$program" ]; then
   echo "warning: the program does not build yet (see $build/bench-hover-build.log);" \
        "both columns measure the floor program" >&2
   program=$build/bench/hover_floor

@@ -36,7 +36,7 @@ PixelFormat PixelFormat::fromMasks(unsigned long red, unsigned long green, unsig
 // by the time the ring comes round.
 class PixelUploader::Shared {
  public:
-  static constexpr int kSlots = 4;
+  static constexpr int kSlots = 2;
   static constexpr std::size_t kSlotBytes =
       static_cast<std::size_t>(Backend::kMaxBandPixels) * sizeof(Rgb) + 64;
 
