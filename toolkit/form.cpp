@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "application.h"
+#include "bands.h"
 #include "control.h"
 #include "description.h"
 #include "errors.h"
@@ -285,20 +286,12 @@ void TForm::paintNow(const Rect& area) {
   if (window_ == 0 || whole.empty()) return;
   Backend& backend = Application->backend();
   const ColorResolution display = backend.colorResolution();
-  // Whole rows where they fit, so that a band is one stretch of memory the backend can put
-  // as it is; a row wider than a band is cut into pieces.
-  const int bandWidth = std::min(whole.width(), Backend::kMaxBandPixels);
-  const int bandRows = Backend::kMaxBandPixels / bandWidth;
-  for (int top = whole.top; top < whole.bottom; top += bandRows) {
-    const int bottom = std::min(whole.bottom, top + bandRows);
-    for (int left = whole.left; left < whole.right; left += bandWidth) {
-      const Rect part{left, top, std::min(whole.right, left + bandWidth), bottom};
-      const PixelBand band = backend.lendBand(window_, part);
-      Canvas canvas(band);
-      paintBand(canvas, display);
-      backend.putPixels(window_, band);
-    }
-  }
+  forEachBand(whole, [&](const Rect& part) {
+    const PixelBand band = backend.lendBand(window_, part);
+    Canvas canvas(band);
+    paintBand(canvas, display);
+    backend.putPixels(window_, band);
+  });
 }
 
 void TForm::paintBand(Canvas& canvas, ColorResolution display) {

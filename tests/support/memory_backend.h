@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backend.h"
-#include "band_memory.h"
+#include "bands.h"
 
 namespace testing_backend {
 

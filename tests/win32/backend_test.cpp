@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/bands.h"
 #include "toolkit/win32/mapping.h"
 #include "toolkit/win32/win32_backend.h"
 
@@ -414,15 +415,11 @@ TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
   const tk::Rgb blue = tk::makeRgb(0, 0, 255);
   // As the layer puts an area of a client-sized picture: in bands the backend lends.
   const auto put = [&](const tk::PixelImage& image, const tk::Rect& area) {
-    const int rows = tk::Backend::kMaxBandPixels / area.width();
-    for (int top = area.top; top < area.bottom; top += rows) {
-      const tk::Rect part{area.left, top, area.right, std::min(area.bottom, top + rows)};
+    tk::forEachBand(area, [&](const tk::Rect& part) {
       const tk::PixelBand band = backend.lendBand(form, part);
-      tk::Rgb* to = band.pixels;
-      for (int y = part.top; y < part.bottom; ++y)
-        for (int x = part.left; x < part.right; ++x) *to++ = image.at(x, y);
+      tk::copyToBand(image, band);
       backend.putPixels(form, band);
-    }
+    });
   };
   tk::PixelImage image = filled(size.width, size.height, grey);
   put(image, tk::Rect::fromSize(0, 0, size.width, size.height));

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "backend_fixture.h"
+#include "toolkit/bands.h"
 
 namespace x11test {
 namespace {
@@ -26,9 +27,7 @@ void putArea(tk::Backend& backend, tk::WindowId w, const tk::PixelImage& image,
   for (int top = area.top; top < area.bottom; top += rows) {
     const tk::Rect part{area.left, top, area.right, std::min(area.bottom, top + rows)};
     const tk::PixelBand band = backend.lendBand(w, part);
-    tk::Rgb* to = band.pixels;
-    for (int y = part.top; y < part.bottom; ++y)
-      for (int x = part.left; x < part.right; ++x) *to++ = image.at(x, y);
+    tk::copyToBand(image, band);
     backend.putPixels(w, band);
   }
 }

@@ -15,7 +15,7 @@
 
 #include "gdi.h"
 #include "toolkit/backend.h"
-#include "toolkit/band_memory.h"
+#include "toolkit/bands.h"
 #include "toolkit/event_queue.h"
 #include "win32.h"
 

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "toolkit/backend.h"
+#include "toolkit/bands.h"
 #include "toolkit/errors.h"
 
 namespace tk::x11 {
@@ -252,22 +253,11 @@ Pixmap PixelUploader::makePixmap(const PixelImage& image) {
                     static_cast<unsigned>(c_.depth()));
   if (image.width <= 0 || image.height <= 0) return pixmap;
   // Through the same bands as a window's paint.
-  const int bandWidth = std::min(image.width, Backend::kMaxBandPixels);
-  const int bandRows = Backend::kMaxBandPixels / bandWidth;
-  for (int top = 0; top < image.height; top += bandRows) {
-    for (int left = 0; left < image.width; left += bandWidth) {
-      const Rect part{left, top, std::min(image.width, left + bandWidth),
-                      std::min(image.height, top + bandRows)};
-      const PixelBand band = lend(part);
-      Rgb* to = band.pixels;
-      for (int y = part.top; y < part.bottom; ++y) {
-        const Rgb* from = &image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                        static_cast<std::size_t>(left)];
-        to = std::copy(from, from + part.width(), to);
-      }
-      put(pixmap, band);
-    }
-  }
+  forEachBand(Rect::fromSize(0, 0, image.width, image.height), [&](const Rect& part) {
+    const PixelBand band = lend(part);
+    copyToBand(image, band);
+    put(pixmap, band);
+  });
   return pixmap;
 }
 

@@ -1,4 +1,4 @@
-#include "band_memory.h"
+#include "bands.h"
 
 #include <new>
 #include <stdexcept>
