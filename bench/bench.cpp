@@ -441,9 +441,10 @@ void measureInstructions(const Contender& c, const std::string& dir, const Optio
   r.startupInstructions = static_cast<double>(startup.instructions);
   r.startupBeforeMain =
       static_cast<double>(startup.instructions - startup.inclusiveOf({"main"}));
-  r.startupFontConfig = static_cast<double>(startup.inclusiveOf({"FcInit"}));
+  r.startupFontConfig = static_cast<double>(startup.inclusiveOf(
+      {"FcInit", "FcConfigParseAndLoadFromMemory", "FcConfigBuildFonts"}));
   r.startupFontOpen = static_cast<double>(
-      startup.inclusiveOf({"XftFontMatch", "XftFontOpenPattern"}));
+      startup.inclusiveOf({"FcFontMatch", "FT_New_Face", "FT_Set_Char_Size", "FT_Set_Pixel_Sizes"}));
   sleepFor(Seconds(1));
 
   run.zero();
@@ -665,8 +666,8 @@ int run(const Options& o) {
   const std::vector<Row> counted = {
       {"start-up instructions (M)", p.startupInstructions / 1e6, f.startupInstructions / 1e6, u.startupInstructions / 1e6, X, 2, X, "startup_mir"},
       {"  before main (M)", p.startupBeforeMain / 1e6, f.startupBeforeMain / 1e6, u.startupBeforeMain / 1e6, X, 2, X, "startup_before_main_mir"},
-      {"  in FcInit (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, u.startupFontConfig / 1e6, X, 2, X, "startup_fcinit_mir"},
-      {"  in matching, opening fonts (M)", p.startupFontOpen / 1e6, f.startupFontOpen / 1e6, X, X, 2, X, "startup_font_open_mir"},
+      {"  in font configuration (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, u.startupFontConfig / 1e6, X, 2, X, "startup_fcinit_mir"},
+      {"  in matching, opening fonts (M)", p.startupFontOpen / 1e6, f.startupFontOpen / 1e6, u.startupFontOpen / 1e6, X, 2, X, "startup_font_open_mir"},
       {"instructions per tick", p.instructionsPerTick, f.instructionsPerTick, X, X, 0, X, "ir_per_tick"},
       {"instructions per move inside", p.instructionsPerMoveInside, f.instructionsPerMoveInside, X, X, 0, X, "ir_per_move_inside"},
       {"instructions per move outside", p.instructionsPerMoveOutside, f.instructionsPerMoveOutside, X, X, 0, X, "ir_per_move_outside"},
