@@ -13,6 +13,7 @@
 // reference, for start-up and memory. The table gives the ratios to both against the
 // targets; the last line, "BENCH {...}", is the same in JSON. A missed target does not
 // change the exit code; only a measurement that could not be made does.
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -733,6 +734,10 @@ int run(const Options& o) {
   utsname machine{};
   uname(&machine);
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int usable = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                          : static_cast<int>(cores);
   const double seconds = Seconds(Clock::now() - began).count();
   const bool sameBinary = std::filesystem::equivalent(o.program, o.floor);
   std::cout << table.str();
@@ -750,11 +755,13 @@ int run(const Options& o) {
     std::cout << "warning: a series of moves did not leave the picture it should\n";
   }
   if (sameBinary) std::cout << "note: the program column ran the floor program\n";
-  std::cout << "machine: " << cores << " cores, " << machine.machine << ", Linux "
+  std::cout << "machine: " << cores << " cores (" << usable << " of them for this run), "
+            << machine.machine << ", Linux "
             << machine.release << "; the run took " << number(seconds, 0) << " s"
             << (o.smoke ? " (smoke run: reduced counts)" : "") << "\n";
   std::cout << "BENCH {\"smoke\":" << (o.smoke ? "true" : "false")
             << ",\"same_binary\":" << (sameBinary ? "true" : "false") << ",\"nproc\":" << cores
+            << ",\"cores_used\":" << usable
             << ",\"seconds\":" << number(seconds, 1)
             << ",\"all_targets_met\":" << (allMet ? "true" : "false") << ",\"program\":{"
             << jp.str() << "},\"floor\":{" << jf.str() << "},\"ratio\":{" << jr.str()

@@ -30,13 +30,7 @@ for arg in "$@"; do
   esac
 done
 
-scripts/install-deps.sh
-for tool in valgrind strace; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "The benchmark needs $tool: apt-get install -y --no-install-recommends $tool" >&2
-    exit 1
-  fi
-done
+scripts/install-deps.sh valgrind strace
 
 jobs=$(nproc)
 cmake --preset release >/dev/null
