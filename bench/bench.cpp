@@ -2,7 +2,7 @@
 // its own private X server with no window manager.
 //
 //   hover_bench --program PATH --floor PATH --true-floor PATH --timer-loop PATH [--smoke]
-//               [--startup-only] [--starts N]
+//               [--startup-only | --maximised-only] [--starts N]
 //
 // Start-up, memory, idle CPU, hover latency and CPU per pointer move are measured on the
 // screen and in /proc; instructions per tick and per move with callgrind; system calls
@@ -74,6 +74,7 @@ struct Options {
   std::string program, floor, trueFloor, timerLoop;
   bool smoke = false;
   bool startupOnly = false;  // the start-up rows alone, from more starts: for trying variants
+  bool maximisedOnly = false;  // the maximised rows alone
   int starts = 10;
   int maximisedStarts = 5;  // per screen size, after one to warm up
   int latencyMoves = 40;
@@ -558,6 +559,25 @@ int run(const Options& o) {
             << floor.server.display() << ", floor copy " << twin.server.display()
             << ", true floor " << truth.server.display() << "\n";
 
+  if (o.maximisedOnly) {
+    std::printf("%-30s %10s %10s %10s %7s %7s\n", "", "program", "floor", "true fl.", "/floor",
+                "/true");
+    for (const BigScreen& size : kBigScreens) {
+      const std::vector<MaximisedResult> r = measureMaximised(o, size);
+      const auto line = [&](const std::string& label, auto field, int decimals) {
+        const double a = median(r[0].*field), b = median(r[1].*field), c = median(r[2].*field);
+        std::printf("%-30s %10s %10s %10s %7s %7s\n", (std::string(size.label) + label).c_str(),
+                    number(a, decimals).c_str(), number(b, decimals).c_str(),
+                    number(c, decimals).c_str(), number(ratio(a, b), 2).c_str(),
+                    number(ratio(a, c), 2).c_str());
+      };
+      line(" first paint (ms)", &MaximisedResult::paintMs, 1);
+      line(" VmHWM (KiB)", &MaximisedResult::hwmKiB, 0);
+      line(" PSS (KiB)", &MaximisedResult::pssKiB, 0);
+    }
+    std::printf("starts: %d each\n", o.maximisedStarts);
+    return 0;
+  }
   std::cerr << "start-up: " << o.starts << " starts each, after one to warm up\n";
   for (Contender* c : everyone) measureStart(*c, false);
   for (int i = 0; i < o.starts; ++i) {
@@ -778,7 +798,7 @@ int run(const Options& o) {
 
 int usage() {
   std::cerr << "usage: hover_bench --program PATH --floor PATH --true-floor PATH "
-               "--timer-loop PATH [--smoke] [--startup-only] [--starts N]\n";
+               "--timer-loop PATH [--smoke] [--startup-only | --maximised-only] [--starts N]\n";
   return 2;
 }
 
@@ -804,6 +824,9 @@ int main(int argc, char** argv) {
       o.startupOnly = true;
     } else if (arg == "--starts" && hasValue) {
       o.starts = std::max(1, std::atoi(argv[++i]));
+      o.maximisedStarts = o.starts;
+    } else if (arg == "--maximised-only") {
+      o.maximisedOnly = true;
     } else {
       return bench::usage();
     }

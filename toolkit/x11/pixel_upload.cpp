@@ -1,6 +1,7 @@
 #include "pixel_upload.h"
 
 #include <X11/extensions/XShm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -37,7 +38,8 @@ PixelFormat PixelFormat::fromMasks(unsigned long red, unsigned long green, unsig
 // by the time the ring comes round.
 class PixelUploader::Shared {
  public:
-  static constexpr int kSlots = 2;
+  static constexpr int kSlots = 4;
+  static constexpr int kPatienceMs = 1000;
   static constexpr std::size_t kSlotBytes =
       static_cast<std::size_t>(Backend::kMaxBandPixels) * sizeof(Rgb) + 64;
 
@@ -88,15 +90,18 @@ class PixelUploader::Shared {
     next_ = (next_ + 1) % kSlots;
     const unsigned long wanted = serials_[static_cast<std::size_t>(next_)];
     Display* d = c_.display();
-    if (wanted != 0 && LastKnownRequestProcessed(d) < wanted) {
-      // The completions that have come in advance Xlib's count of what the server has
-      // done; each taken here is one the loop need not look at.
+    // Whatever the server sends after it has done that request, its completion or an error
+    // if it failed, moves Xlib's count of what the server has done past it. Completions
+    // taken here are ones the loop need not look at; the check also sends what is queued.
+    while (wanted != 0 && LastKnownRequestProcessed(d) < wanted) {
       XEvent e;
-      while (LastKnownRequestProcessed(d) < wanted &&
-             XCheckTypedEvent(d, completion_, &e) == True) {
+      if (XCheckTypedEvent(d, completion_, &e) == True) continue;
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      if (poll(&p, 1, kPatienceMs) <= 0) {
+        // Nothing for that long (or poll failed): a round trip settles it.
+        XSync(d, False);
+        break;
       }
-      // Not in yet (or the request failed and there is none): one round trip settles it.
-      if (LastKnownRequestProcessed(d) < wanted) XSync(d, False);
     }
     serials_[static_cast<std::size_t>(next_)] = 0;
     return next_;
@@ -109,6 +114,8 @@ class PixelUploader::Shared {
     serials_[static_cast<std::size_t>(i)] = NextRequest(c_.display());
     XShmPutImage(c_.display(), target, gc, &image, 0, 0, r.left, r.top,
                  static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), True);
+    // Sent at once, so that the server copies this band while the next one is painted.
+    XFlush(c_.display());
   }
 
  private:
