@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry.h"
+
 namespace tk {
 
 // 0x00RRGGBB. The top byte is always zero: there is no alpha anywhere in the layer.
@@ -31,6 +33,14 @@ struct PixelImage {
                   static_cast<std::size_t>(x)];
   }
   friend bool operator==(const PixelImage&, const PixelImage&) = default;
+};
+
+// A band of a window's pixels on its way to the screen: area.width() * area.height()
+// pixels, row-major, top row first, covering `area` in client coordinates. The memory is
+// lent by a backend (Backend::lendBand), which is why this is a view and not an image.
+struct PixelBand {
+  Rect area;
+  Rgb* pixels = nullptr;
 };
 
 // How many bits of each channel a display keeps. Two colours that agree in these bits look

@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include <X11/XKBlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -159,6 +160,9 @@ Connection::Connection() {
 
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') throw EWindowSystemError("DISPLAY is not set");
+  // The keyboard extension costs two round trips at the opening and gives the program
+  // nothing: the only key handled (the box's) is read through the core mapping.
+  XkbIgnoreExtension(True);
   display_ = XOpenDisplay(name);
   if (display_ == nullptr) {
     throw EWindowSystemError("cannot open display \"" + std::string(name) + "\"");

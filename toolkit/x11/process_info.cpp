@@ -1,16 +1,29 @@
 #include "process_info.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
-#include <fstream>
-#include <iterator>
 
 namespace tk::x11 {
 
 std::vector<std::string> commandLine() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // With plain system calls: a file stream would set up the C++ runtime's locales, which
+  // touches more of the runtime's pages than everything else the program does with it.
+  std::string raw;
+  if (const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        raw.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    close(fd);
+  }
   std::vector<std::string> arguments;
   std::string::size_type start = 0;
   while (start < raw.size()) {

@@ -44,10 +44,16 @@ bool isInput(int type) {
   }
 }
 
-// Xft.dpi from the server's resource database, read fresh (XResourceManagerString is a
-// snapshot taken at XOpenDisplay); 0 when unset.
-double resourceDpi(const Connection& c) {
-  auto resources = readString(c, c.root(), XA_RESOURCE_MANAGER);
+// Xft.dpi from the server's resource database; 0 when unset. Fresh from the server, or
+// from the snapshot XOpenDisplay took (XResourceManagerString), which saves a round trip
+// while it is just as new.
+double resourceDpi(const Connection& c, bool fresh) {
+  std::optional<std::string> resources;
+  if (fresh) {
+    resources = readString(c, c.root(), XA_RESOURCE_MANAGER);
+  } else if (const char* snapshot = XResourceManagerString(c.display())) {
+    resources = snapshot;
+  }
   if (!resources) return 0;
   XrmInitialize();
   XrmDatabase db = XrmGetStringDatabase(resources->c_str());
@@ -79,7 +85,10 @@ X11Backend::~X11Backend() {
 // --- screen -------------------------------------------------------------------------------
 
 int X11Backend::screenDensity() {
-  if (const double dpi = resourceDpi(connection_); dpi > 0) {
+  // The first reading comes at start-up, right after the connection was opened.
+  const bool fresh = densityRead_;
+  densityRead_ = true;
+  if (const double dpi = resourceDpi(connection_, fresh); dpi > 0) {
     return static_cast<int>(std::lround(dpi));
   }
   Display* d = connection_.display();
@@ -246,10 +255,18 @@ Size X11Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.events.size;
 }
 
-void X11Backend::putPixels(WindowId window, const PixelImage& image, const Rect& area) {
+PixelBand X11Backend::lendBand(WindowId window, const Rect& area) {
+  const WindowRecord* w = find(window);
+  const bool large = w != nullptr && static_cast<long>(w->events.size.width) *
+                                             w->events.size.height >
+                                         PixelUploader::kSharedFromPixels;
+  return uploader_.lend(area, large);
+}
+
+void X11Backend::putPixels(WindowId window, const PixelBand& band) {
   WindowRecord* w = find(window);
   if (w == nullptr || w->application) return;
-  uploader_.put(w->xid, image, area);
+  uploader_.put(w->xid, band);
 }
 
 // --- timers -------------------------------------------------------------------------------
