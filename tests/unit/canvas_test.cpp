@@ -10,8 +10,8 @@ namespace {
 
 constexpr tk::Rgb kFace = tk::makeRgb(240, 240, 240);
 constexpr tk::Rgb kWhite = tk::makeRgb(255, 255, 255);
-constexpr tk::ColorResolution kTrueColour{};
-constexpr tk::ColorResolution k565{5, 6, 5};
+const tk::ColorResolution kTrueColour{};
+const tk::ColorResolution k565{5, 6, 5};
 
 tk::Canvas filledCanvas(tk::Size size, tk::Rgb colour) {
   tk::Canvas canvas(size);

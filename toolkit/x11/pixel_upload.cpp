@@ -17,8 +17,7 @@ constexpr bool kHostIsLsbFirst = std::endian::native == std::endian::little;
 
 PixelUploader::PixelUploader(const Connection& c)
     : c_(c),
-      format_(PixelFormat::fromMasks(c.visual()->red_mask, c.visual()->green_mask,
-                                     c.visual()->blue_mask)) {
+      format_(PixelFormat::forScreen(c)) {
   XGCValues values{};
   values.graphics_exposures = False;
   gc_ = XCreateGC(c.display(), c.root(), GCGraphicsExposures, &values);
