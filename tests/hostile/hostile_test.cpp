@@ -62,7 +62,8 @@ struct Case {
   std::optional<int> exitCode{};
   std::string message{};
   xtest::Rect client{193, 166, 285, 289};
-  // Address-space limits leave the sanitizers' shadow memory no room.
+  // Limits leave the sanitizers' runtime no room: its shadow memory, and the pipe through
+  // which it checks memory before it reports.
   bool sanitizerSafe = true;
 };
 
@@ -117,7 +118,8 @@ const Case kCases[] = {
      .launch = {"--ignore", "INT"}, .signal = SIGINT},
     {.name = "SigtermIgnoredAtStart", .before = "the inherited ignored SIGTERM ended the program",
      .launch = {"--ignore", "TERM"}, .signal = SIGTERM},
-    {.name = "FiveDescriptors", .launch = {"--nofile", "5"}, .exitCode = 1, .message = kTimerRefused},
+    {.name = "FiveDescriptors", .launch = {"--nofile", "5"}, .exitCode = 1, .message = kTimerRefused,
+     .sanitizerSafe = false},
     {.name = "AddressSpace32MiB", .launch = {"--address-space", "33554432"}, .sanitizerSafe = false},
 
     // --- the density ---------------------------------------------------------------------------
@@ -280,7 +282,7 @@ class Hostile : public testing::TestWithParam<Case> {};
 TEST_P(Hostile, GivesTheDefinedOutcome) {
   const Case& c = GetParam();
   if (*c.before != '\0') RecordProperty("before", c.before);
-  if (kSanitized && !c.sanitizerSafe) GTEST_SKIP() << "the sanitizers need the address space";
+  if (kSanitized && !c.sanitizerSafe) GTEST_SKIP() << "the sanitizers need room of their own";
 
   xtest::ServerOptions serverOptions{c.screen, c.dpi, {}};
   if (c.visualClass != nullptr) serverOptions.extraArgs = {"-cc", c.visualClass};
