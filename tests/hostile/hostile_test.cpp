@@ -40,7 +40,8 @@ struct Case {
   std::optional<int> dpi{};
 
   // The start. DISPLAY ({display} is the server's ":N", {number} its N; null leaves it
-  // unset), other variables ({fifo} names a named pipe), the launcher's options
+  // unset), other variables ({fifo} names a named pipe in the directory {dir}), the
+  // launcher's options
   // (launcher.cpp), the root's resource database, and a refused timer, which brings up the
   // start-up error box in place of the window.
   const char* display = "{display}";
@@ -99,6 +100,11 @@ const Case kCases[] = {
     {.name = "XauthorityNamedPipe", .before = "blocked for ever opening the pipe",
      .env = {{"XAUTHORITY", "{fifo}"}}, .exitCode = 1, .message = "is not a regular file"},
     {.name = "XauthorityMissing", .env = {{"XAUTHORITY", "/nonexistent/.Xauthority"}}},
+    {.name = "FontconfigFileDevZero", .before = "hung deaf to SIGTERM while fontconfig read /dev/zero",
+     .env = {{"FONTCONFIG_FILE", "/dev/zero"}}, .exitCode = 1, .message = "FONTCONFIG_FILE names neither"},
+    {.name = "FontconfigFileNamedPipeOnItsPath", .before = "blocked for ever opening the pipe",
+     .env = {{"FONTCONFIG_FILE", "fifo"}, {"FONTCONFIG_PATH", "/nonexistent:{dir}"}}, .exitCode = 1,
+     .message = "FONTCONFIG_FILE names neither"},
     {.name = "LocaleGarbage", .env = {{"LANG", kBigText}, {"LC_ALL", "\xff\xfe@@"}}},
     {.name = "NoArguments", .launch = {"--no-arguments"}},
     {.name = "Argv0WithEscapesAndNewline", .before = "the escape sequence and the line break started every message",
@@ -166,6 +172,8 @@ const Case kCases[] = {
 
     // --- every visual Xvfb offers -------------------------------------------------------------
     {.name = "PseudoColor8", .before = "a black window", .screen = "640x480x8"},
+    {.name = "PseudoColor8StartupBox", .screen = "640x480x8", .refuseTimer = true, .exitCode = 1,
+     .message = kTimerRefused},
     {.name = "StaticColor8", .screen = "640x480x8", .visualClass = "2"},
     {.name = "GrayScale8", .before = "a black window", .screen = "640x480x8", .visualClass = "1"},
     {.name = "StaticGray8", .before = "a black window", .screen = "640x480x8", .visualClass = "0"},
@@ -294,6 +302,7 @@ TEST_P(Hostile, GivesTheDefinedOutcome) {
   std::map<std::string, std::string> names{{"{display}", server.display()},
                                            {"{number}", server.display().substr(1)},
                                            {"{fifo}", fifo},
+                                           {"{dir}", dir.path().string()},
                                            {"{root}", std::to_string(x.root())}};
   const auto substituted = [&](const std::vector<std::string>& args) {
     std::vector<std::string> out;
