@@ -41,9 +41,8 @@ struct Case {
 
   // The start. DISPLAY ({display} is the server's ":N", {number} its N; null leaves it
   // unset), other variables ({fifo} names a named pipe in the directory {dir}), the
-  // launcher's options
-  // (launcher.cpp), the root's resource database, and a refused timer, which brings up the
-  // start-up error box in place of the window.
+  // launcher's options (launcher.cpp), the root's resource database, and a refused timer,
+  // which brings up the start-up error box in place of the window.
   const char* display = "{display}";
   std::vector<std::pair<std::string, std::string>> env{};
   std::vector<std::string> launch{};
@@ -231,12 +230,18 @@ class Peer {
   std::unique_ptr<xtest::Process> process_;
 };
 
+// Image1 in the client area, at every density these cases give; the disc's centre in the
+// client, and a point of the background.
+constexpr xtest::Rect kImage{32, 16, 105, 105};
+constexpr int kCentreX = kImage.x + pictures::kDiscCentre;
+constexpr int kCentreY = kImage.y + pictures::kDiscCentre;
+constexpr int kBackground = 10;  // (10, 10)
+
 // Every disc pixel of the normal picture drawn, every other pixel of Image1's square the
 // background, the outline unlike the centre, and on a colour display a red centre.
 void expectNormalPicture(const xtest::Snapshot& shot, bool grey) {
   const auto& a = shot.area();
-  constexpr xtest::Rect kImage{32, 16, 105, 105};
-  const Rgb background = shot.at(a.x + 10, a.y + 10);
+  const Rgb background = shot.at(a.x + kBackground, a.y + kBackground);
   const auto at = [&](int x, int y) { return shot.at(a.x + kImage.x + x, a.y + kImage.y + y); };
   int wrong = 0;
   for (int y = 0; y < kImage.height; ++y) {
@@ -251,8 +256,8 @@ void expectNormalPicture(const xtest::Snapshot& shot, bool grey) {
     }
   }
   EXPECT_EQ(wrong, 0) << "pixels of Image1's square wrongly drawn or left";
-  const Rgb centre = at(51, 51);
-  const Rgb outline = at(1, 51);
+  const Rgb centre = at(pictures::kDiscCentre, pictures::kDiscCentre);
+  const Rgb outline = at(pictures::kDiscCentre - 50, pictures::kDiscCentre);
   EXPECT_NE(centre, outline) << "the disc's outline cannot be told from its centre";
   if (!grey) {
     const unsigned r = (centre >> 16) & 0xff, g = (centre >> 8) & 0xff, b = centre & 0xff;
@@ -267,7 +272,7 @@ std::vector<Rgb> discPixels(const xtest::Snapshot& shot) {
   for (int y = 0; y < pictures::kPictureSize; ++y) {
     for (int x = 0; x < pictures::kPictureSize; ++x) {
       const int c = pictures::kDiscCentre;
-      if (pictures::inDisc(x - c, y - c)) out.push_back(shot.at(a.x + 32 + x, a.y + 16 + y));
+      if (pictures::inDisc(x - c, y - c)) out.push_back(shot.at(a.x + kImage.x + x, a.y + kImage.y + y));
     }
   }
   return out;
@@ -391,8 +396,9 @@ TEST_P(Hostile, GivesTheDefinedOutcome) {
   // Painted when the disc's centre differs from the background.
   xtest::pollUntil([&] {
     normal = screen.client(w);
-    return normal && normal->at(normal->area().x + 83, normal->area().y + 67) !=
-                         normal->at(normal->area().x + 10, normal->area().y + 10);
+    if (!normal) return false;
+    const auto& a = normal->area();
+    return normal->at(a.x + kCentreX, a.y + kCentreY) != normal->at(a.x + kBackground, a.y + kBackground);
   });
   ASSERT_TRUE(normal);
   expectNormalPicture(*normal, screen.grey());
@@ -403,10 +409,10 @@ TEST_P(Hostile, GivesTheDefinedOutcome) {
     return shot ? discPixels(*shot) : std::vector<Rgb>{};
   };
   const std::vector<Rgb> normalDisc = discPixels(*normal);
-  x.moveInClient(w, 83, 67);
+  x.moveInClient(w, kCentreX, kCentreY);
   EXPECT_TRUE(xtest::pollUntil([&] { const auto d = shownDisc(); return !d.empty() && d != normalDisc; }))
       << "the disc did not light up under the pointer";
-  x.moveInClient(w, 10, 10);
+  x.moveInClient(w, kBackground, kBackground);
   EXPECT_TRUE(xtest::pollUntil([&] { return shownDisc() == normalDisc; }))
       << "the normal picture did not come back";
   if (!kSanitized) {
