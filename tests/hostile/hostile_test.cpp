@@ -114,7 +114,7 @@ const Case kCases[] = {
     // --- standard descriptors, signals, limits -------------------------------------------------
     {.name = "StderrClosedStartupError", .before = "hung deaf to SIGTERM: the error text went into the X connection, descriptor 2",
      .launch = {"--close", "2"}, .refuseTimer = true, .exitCode = 1},
-    {.name = "AllStreamsClosed", .launch = {"--close", "0", "--close", "1", "--close", "2"}, .signal = SIGTERM, .exitCode = 0},
+    {.name = "AllStreamsClosed", .launch = {"--close", "0", "--close", "1", "--close", "2"}},
     {.name = "StdinClosedStartupError", .launch = {"--close", "0"}, .refuseTimer = true, .exitCode = 1, .message = kTimerRefused},
     {.name = "SighupShutsDown", .before = "SIGHUP killed the program without its shutdown (129)",
      .signal = SIGHUP, .exitCode = 0},
