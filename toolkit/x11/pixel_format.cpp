@@ -50,13 +50,6 @@ int nearestLevel(unsigned v, int n) { return static_cast<int>((v * static_cast<u
 
 unsigned lum(Rgb c) { return (77 * redOf(c) + 150 * greenOf(c) + 29 * blueOf(c)) >> 8; }
 
-int squaredDistance(Rgb a, Rgb b) {
-  const int dr = static_cast<int>(redOf(a)) - static_cast<int>(redOf(b));
-  const int dg = static_cast<int>(greenOf(a)) - static_cast<int>(greenOf(b));
-  const int db = static_cast<int>(blueOf(a)) - static_cast<int>(blueOf(b));
-  return dr * dr + dg * dg + db * db;
-}
-
 bool isGrey(Class c) { return c == Class::StaticGrey || c == Class::GreyScale; }
 bool isStatic(Class c) { return c == Class::StaticGrey || c == Class::StaticColour; }
 
@@ -221,21 +214,34 @@ PixelFormat PixelFormat::forVisual(const VisualInfo& v, const ColourMap& map) {
       cells->blue[i] = i >> kDrop;
     }
     cells->cells.resize(std::size_t{kBins} * kBins * kBins);
-    const auto middle = [](unsigned bin) { return (bin << kDrop) + (1U << kDrop) / 2; };
+    const auto middle = [](unsigned bin) { return static_cast<int>((bin << kDrop) + (1U << kDrop) / 2); };
+    // The squared distance summed channel by channel, so that the innermost loop adds one
+    // square per cell: 32,768 bins of a few hundred cells each are made at start.
+    const std::size_t n = palette.size();
+    std::vector<int> viaRed(n);
+    std::vector<int> viaGreen(n);
     for (unsigned r = 0; r < kBins; ++r) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const int d = middle(r) - static_cast<int>(redOf(palette[i].shown));
+        viaRed[i] = d * d;
+      }
       for (unsigned g = 0; g < kBins; ++g) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const int d = middle(g) - static_cast<int>(greenOf(palette[i].shown));
+          viaGreen[i] = viaRed[i] + d * d;
+        }
         for (unsigned b = 0; b < kBins; ++b) {
-          const Rgb want = makeRgb(middle(r), middle(g), middle(b));
-          unsigned long best = palette.front().pixel;
+          std::size_t best = 0;
           int bestDistance = std::numeric_limits<int>::max();
-          for (const MapCell& cell : palette) {
-            const int d = squaredDistance(want, cell.shown);
-            if (d < bestDistance) {
-              bestDistance = d;
-              best = cell.pixel;
+          for (std::size_t i = 0; i < n; ++i) {
+            const int d = middle(b) - static_cast<int>(blueOf(palette[i].shown));
+            if (const int total = viaGreen[i] + d * d; total < bestDistance) {
+              bestDistance = total;
+              best = i;
             }
           }
-          cells->cells[(r << (2 * kBinBits)) | (g << kBinBits) | b] = static_cast<std::uint32_t>(best);
+          cells->cells[(r << (2 * kBinBits)) | (g << kBinBits) | b] =
+              static_cast<std::uint32_t>(palette[best].pixel);
         }
       }
     }
