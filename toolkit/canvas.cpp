@@ -62,22 +62,33 @@ void Canvas::drawImage(Point at, const PixelImage& src, const Rect& clip) {
   }
 }
 
-void Canvas::drawTransparent(Point at, const PixelImage& src, Rgb key, ColorResolution res,
-                             const Rect& clip) {
+template <class IsKey>
+void Canvas::copyUnless(Point at, const PixelImage& src, const Rect& clip, const IsKey& isKey) {
   const Rect r = target(at, src, clip);
-  // Reducing a colour keeps the high bits of each channel, so comparing under this mask is
-  // the same as comparing the reduced colours.
-  const Rgb mask = res.reduce(0xffffffU);
-  const Rgb maskedKey = key & mask;
   const int w = r.width();
   for (int y = r.top; y < r.bottom; ++y) {
     const Rgb* from = srcRow(src, y - at.y) + (r.left - at.x);
     Rgb* dst = this->at(r.left, y);
     for (int x = 0; x < w; ++x) {
-      const Rgb p = from[x];
-      if ((p & mask) != maskedKey) dst[x] = p;
+      if (!isKey(from[x])) dst[x] = from[x];
     }
   }
+}
+
+void Canvas::drawTransparent(Point at, const PixelImage& src, Rgb key, ColorResolution res,
+                             const Rect& clip) {
+  if (res.cells != nullptr) {
+    // A colour-map display: what lands in the key's cell is the key to the eye.
+    const ColorCells& cells = *res.cells;
+    const std::uint32_t keyCell = cells.of(key);
+    copyUnless(at, src, clip, [&](Rgb p) { return cells.of(p) == keyCell; });
+    return;
+  }
+  // Reducing a colour keeps the high bits of each channel, so comparing under this mask is
+  // the same as comparing the reduced colours.
+  const Rgb mask = res.reduce(0xffffffU);
+  const Rgb maskedKey = key & mask;
+  copyUnless(at, src, clip, [&](Rgb p) { return (p & mask) == maskedKey; });
 }
 
 }  // namespace tk

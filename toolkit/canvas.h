@@ -35,13 +35,17 @@ class Canvas {
   // An opaque copy of src with its top-left at `at`.
   void drawImage(Point at, const PixelImage& src, const Rect& clip);
   // Like drawImage, except that every pixel the display cannot tell from `key`, as `res`
-  // resolves colours, is left undrawn.
+  // resolves colours (by the bits it keeps, or by the colour-map cell it draws with), is left
+  // undrawn.
   void drawTransparent(Point at, const PixelImage& src, Rgb key, ColorResolution res,
                        const Rect& clip);
 
  private:
   // The part of the canvas that src placed at `at` covers within clip.
   [[nodiscard]] Rect target(Point at, const PixelImage& src, const Rect& clip) const;
+  // Copies src like drawImage, except the pixels for which isKey holds.
+  template <class IsKey>
+  void copyUnless(Point at, const PixelImage& src, const Rect& clip, const IsKey& isKey);
   // The pixel at client column area_.left of client row y.
   [[nodiscard]] Rgb* row(int y) {
     return pixels_ + static_cast<std::size_t>(y - area_.top) *

@@ -10,8 +10,19 @@ namespace {
 
 constexpr tk::Rgb kFace = tk::makeRgb(240, 240, 240);
 constexpr tk::Rgb kWhite = tk::makeRgb(255, 255, 255);
-constexpr tk::ColorResolution kTrueColour{};
-constexpr tk::ColorResolution k565{5, 6, 5};
+const tk::ColorResolution kTrueColour{};
+const tk::ColorResolution k565{5, 6, 5};
+// A display that draws from a colour map: every channel at 248 or above lands in the top
+// cell of its own, so white and the near whites share one cell.
+const tk::ColorResolution kMapped = [] {
+  auto cells = std::make_shared<tk::ColorCells>();
+  for (unsigned v = 248; v < 256; ++v) {
+    cells->red[v] = 4;
+    cells->green[v] = 2;
+    cells->blue[v] = 1;
+  }
+  return tk::ColorResolution(std::move(cells));
+}();
 
 tk::Canvas filledCanvas(tk::Size size, tk::Rgb colour) {
   tk::Canvas canvas(size);
@@ -125,6 +136,8 @@ TEST(Canvas, LeavesColoursTheDisplayCannotTellFromTheKeyUndrawn) {
       {tk::makeRgb(248, 252, 248), k565, false},        {tk::makeRgb(247, 252, 248), k565, true},
       {tk::makeRgb(248, 251, 248), k565, true},         {tk::makeRgb(248, 252, 247), k565, true},
       {tk::makeRgb(250, 254, 249), k565, false},
+      {tk::makeRgb(255, 255, 255), kMapped, false},     {tk::makeRgb(248, 250, 252), kMapped, false},
+      {tk::makeRgb(247, 255, 255), kMapped, true},      {tk::makeRgb(255, 255, 0), kMapped, true},
   };
   for (const auto& c : cases) {
     tk::Canvas canvas = filledCanvas({3, 1}, kFace);

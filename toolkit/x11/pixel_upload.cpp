@@ -19,18 +19,9 @@ namespace tk::x11 {
 
 namespace {
 
-PixelFormat::Channel channelOf(unsigned long mask) {
-  if (mask == 0) return {0, 0};
-  return {std::countr_zero(mask), std::popcount(mask)};
-}
-
 constexpr bool kHostIsLsbFirst = std::endian::native == std::endian::little;
 
 }  // namespace
-
-PixelFormat PixelFormat::fromMasks(unsigned long red, unsigned long green, unsigned long blue) {
-  return PixelFormat{channelOf(red), channelOf(green), channelOf(blue)};
-}
 
 // A segment shared with the server, cut into slots of one band each. The server reads a
 // slot when it gets to the request that names it, so a slot is painted again only once the
@@ -131,8 +122,7 @@ class PixelUploader::Shared {
 
 PixelUploader::PixelUploader(const Connection& c)
     : c_(c),
-      format_(PixelFormat::fromMasks(c.visual()->red_mask, c.visual()->green_mask,
-                                     c.visual()->blue_mask)) {
+      format_(PixelFormat::forScreen(c)) {
   // The pixmap formats came with the connection's set-up: no round trip.
   int count = 0;
   if (XPixmapFormatValues* formats = XListPixmapFormats(c.display(), &count)) {

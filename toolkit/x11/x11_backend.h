@@ -63,12 +63,16 @@ class X11Backend final : public Backend {
     FrameExtents frame;        // the extents the client size was computed with
     bool settleFrame = false;  // compare the extents again at the first MapNotify
     bool shown = false;
+    bool gone = false;  // destroyed by another client: nothing to destroy any more
     WmHints hints;
   };
 
   WindowRecord* find(WindowId window);
   void drain();
   void dispatch(const XEvent& e);
+  // True when e reports w destroyed, which only another client can have done: the program
+  // forgets a window before it destroys it.
+  bool destroyedElsewhere(const XEvent& e, WindowRecord& w);
   void dispatchWhileModal(const XEvent& e, const std::function<void(const Event&)>& repaint);
   void push(const Event& event);
   // Polls every descriptor for up to timeoutMs (-1: until one is ready) and notes which are.
