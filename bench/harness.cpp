@@ -25,7 +25,7 @@ Process::Process(const std::vector<std::string>& argv, const std::string& displa
   process_ = std::make_unique<xtest::Process>(o);
 }
 
-XServer::XServer() : server_(xtest::ServerOptions{"1280x1024x24", 96, {}}) {}
+XServer::XServer(const std::string& screen) : server_(xtest::ServerOptions{screen, 96, {}}) {}
 
 Rgb Screen::pixel(int x, int y) {
   const xtest::Rgb c = connection_.pixel(x, y);
@@ -83,6 +83,15 @@ long clockTicksPerSecond() { return sysconf(_SC_CLK_TCK); }
 
 long statusKiB(pid_t pid, const std::string& field) {
   return xtest::procStatus(pid, field).value_or(-1);
+}
+
+long pssKiB(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
+  }
+  return -1;
 }
 
 long threadCount(pid_t pid) { return xtest::procStatus(pid, "Threads").value_or(-1); }

@@ -10,8 +10,8 @@
 namespace tk {
 
 int RunProgram(const std::function<void()>& mainBlock) {
-  prepareProcess();
   try {
+    prepareProcess();
     Application->setBackend(createPlatformBackend());
     mainBlock();
     int code = Application->exitCode();
