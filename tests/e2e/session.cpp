@@ -39,7 +39,30 @@ WindowId Session::start(const std::vector<std::string>& args, Point imageAt) {
   EXPECT_TRUE(waitPainted(x, *w, imageAt))
       << "the disc centre was not painted red at client (" << imageAt.x + kDiscCentre << ","
       << imageAt.y + kDiscCentre << ")";
+  EXPECT_TRUE(waitSteady(x, *w)) << "the window's pixels kept changing";
   return *w;
+}
+
+bool waitSteady(xtest::Connection& x, WindowId w) {
+  auto same = [](const xtest::Snapshot& a, const xtest::Snapshot& b) {
+    if (!(a.area() == b.area())) return false;
+    const auto& r = a.area();
+    for (int y = r.y; y < r.y + r.height; ++y) {
+      for (int px = r.x; px < r.x + r.width; ++px) {
+        if (a.at(px, y) != b.at(px, y)) return false;
+      }
+    }
+    return true;
+  };
+  std::optional<xtest::Snapshot> last;
+  return xtest::pollUntil(
+      [&] {
+        auto now = x.clientSnapshot(w);
+        const bool steady = last && same(*last, now);
+        last.emplace(std::move(now));
+        return steady;
+      },
+      10s, 60ms);
 }
 
 Shown Session::shown(WindowId w, Point imageAt) {

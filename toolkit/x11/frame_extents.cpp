@@ -1,15 +1,20 @@
 #include "frame_extents.h"
 
 #include "xlib.h"
-#include <poll.h>
 
 #include <algorithm>
 
 #include "properties.h"
+#include "top_level.h"
 
 namespace tk::x11 {
 
 namespace {
+
+// Beyond any screen X can address (coordinates are 16-bit): no frame is this wide.
+constexpr unsigned long kMaxExtent = 32767;
+// A window is re-placed once per change of its frame; a handful covers every WM tried.
+constexpr std::size_t kRememberedPlacements = 8;
 
 std::optional<Window> supportingWmWindow(const Connection& c) {
   const Atom check = c.atoms().netSupportingWmCheck;
@@ -20,19 +25,6 @@ std::optional<Window> supportingWmWindow(const Connection& c) {
   auto onChild = readLongs(c, wm, check, XA_WINDOW);
   if (trap.failed() || !onChild || onChild->empty() || (*onChild)[0] != wm) return std::nullopt;
   return wm;
-}
-
-struct ExtentsNotify {
-  Window window;
-  Atom property;
-};
-
-Bool isExtentsNotify(Display*, XEvent* event, XPointer arg) {
-  const auto* wanted = reinterpret_cast<const ExtentsNotify*>(arg);
-  return event->type == PropertyNotify && event->xproperty.window == wanted->window &&
-                 event->xproperty.atom == wanted->property
-             ? True
-             : False;
 }
 
 }  // namespace
@@ -46,14 +38,17 @@ bool wmSupports(const Connection& c, Atom atom) {
 std::optional<FrameExtents> readFrameExtents(const Connection& c, Window w) {
   auto values = readLongs(c, w, c.atoms().netFrameExtents, XA_CARDINAL);
   if (!values || values->size() < 4) return std::nullopt;
+  // CARDINALs arrive as unsigned long: a "negative" one is huge and fails the same bound.
+  if (std::any_of(values->begin(), values->begin() + 4,
+                  [](unsigned long v) { return v > kMaxExtent; })) {
+    return std::nullopt;
+  }
   auto at = [&](std::size_t i) { return static_cast<int>((*values)[i]); };
   return FrameExtents{at(0), at(1), at(2), at(3)};
 }
 
-FrameExtents requestFrameExtents(const Connection& c, Window w,
-                                 std::chrono::milliseconds bound) {
-  if (!wmSupports(c, c.atoms().netRequestFrameExtents)) return {};
-
+void requestFrameExtents(const Connection& c, Window w) {
+  if (!wmSupports(c, c.atoms().netRequestFrameExtents)) return;
   XEvent request{};
   request.xclient.type = ClientMessage;
   request.xclient.window = w;
@@ -61,24 +56,91 @@ FrameExtents requestFrameExtents(const Connection& c, Window w,
   request.xclient.format = 32;
   XSendEvent(c.display(), c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &request);
+}
 
-  // Only the PropertyNotify that answers is taken out of the queue; everything else stays
-  // for the event loop.
-  ExtentsNotify wanted{w, c.atoms().netFrameExtents};
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    XEvent event;
-    if (XCheckIfEvent(c.display(), &event, isExtentsNotify,
-                      reinterpret_cast<XPointer>(&wanted)) == True) {
-      break;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd fd{c.fd(), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()) + 1);
+Size clientSizeFor(Size outer, const FrameExtents& frame) {
+  return Size{std::max(outer.width - frame.left - frame.right, 1),
+              std::max(outer.height - frame.top - frame.bottom, 1)};
+}
+
+Layout fixedOuter(const Rect& outer) {
+  return [outer](const FrameExtents& frame) {
+    return Placement{Point{outer.left, outer.top},
+                     clientSizeFor(Size{outer.width(), outer.height()}, frame)};
+  };
+}
+
+Layout centredClient(Point centre, Size client, Size screen) {
+  return [=](const FrameExtents& frame) {
+    const Size outer{client.width + frame.left + frame.right,
+                     client.height + frame.top + frame.bottom};
+    auto along = [](int middle, int length, int room) {
+      return std::clamp(middle - length / 2, 0, std::max(room - length, 0));
+    };
+    return Placement{Point{along(centre.x, outer.width, screen.width),
+                           along(centre.y, outer.height, screen.height)},
+                     client};
+  };
+}
+
+FrameSettler::FrameSettler(Layout layout, bool fixedSize)
+    : layout_(std::move(layout)),
+      fixedSize_(fixedSize),
+      asked_{layout_(FrameExtents{})},
+      size_(asked_.front().client) {}
+
+void FrameSettler::begin(const Connection& c, Window w) {
+  setPlacementHints(c, w, initial().corner, initial().client, fixedSize_);
+  requestFrameExtents(c, w);
+}
+
+bool FrameSettler::asked(Point corner) const {
+  return std::any_of(asked_.begin(), asked_.end(),
+                     [&](const Placement& p) { return p.corner == corner; });
+}
+
+bool FrameSettler::asked(Size client) const {
+  return std::any_of(asked_.begin(), asked_.end(),
+                     [&](const Placement& p) { return p.client == client; });
+}
+
+void FrameSettler::extentsChanged(const Connection& c, Window w) {
+  if (done_) return;
+  const auto now = readFrameExtents(c, w);
+  if (!now || now == applied_) return;
+  applied_ = *now;
+  if (asked_.size() == kRememberedPlacements) asked_.erase(asked_.begin() + 1);
+  asked_.push_back(layout_(*now));
+  request(c, w, asked_.back());
+}
+
+void FrameSettler::request(const Connection& c, Window w, const Placement& p) {
+  setPlacementHints(c, w, p.corner, p.client, fixedSize_);
+  XMoveResizeWindow(c.display(), w, p.corner.x, p.corner.y, static_cast<unsigned>(p.client.width),
+                    static_cast<unsigned>(p.client.height));
+}
+
+// Fluxbox sets the extents of a window it keeps iconic and ignores the client's requests
+// until the window is shown: the latest one is made again then.
+void FrameSettler::mapped(const Connection& c, Window w) {
+  if (!done_ && applied_ && size_ != asked_.back().client) request(c, w, asked_.back());
+}
+
+// The user's move or resize, told from our own requests and from the WM taking the window
+// in. Only the WM resizes a client, and only when asked to, so a real ConfigureNotify with
+// a size never asked for is the user's (or the WM's tiling or maximising). A move leaves
+// the client's size alone and shows only in the WM's synthetic ConfigureNotify (ICCCM
+// 4.1.5), which gives the client's root position: the frame's corner only together with
+// the extents, and nothing before the WM has set them (openbox's first one, sent while it
+// frames the window, even holds the position inside the frame).
+void FrameSettler::configured(const XConfigureEvent& e) {
+  if (done_) return;
+  if (e.send_event == False) {
+    size_ = Size{e.width, e.height};
+    done_ = !asked(size_);
+  } else if (applied_) {
+    done_ = !asked(Point{e.x - applied_->left, e.y - applied_->top});
   }
-  return readFrameExtents(c, w).value_or(FrameExtents{});
 }
 
 }  // namespace tk::x11

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "event_sources.h"
 #include "frame_extents.h"
@@ -114,6 +115,7 @@ class BoxWindow {
   std::vector<std::string> lines_;
   Layout layout_;
   Window window_ = 0;
+  std::optional<FrameSettler> settler_;
   Pixmap pixmap_ = 0;
   bool armed_ = false;
   bool done_ = false;
@@ -238,22 +240,15 @@ Point BoxWindow::centre() const {
   return Point{DisplayWidth(d, c_.screen()) / 2, DisplayHeight(d, c_.screen()) / 2};
 }
 
-// Centred on the owner (or the screen), frame included, and kept on the screen.
+// Centred on the owner (or the screen), frame included, and kept on the screen; the frame
+// is taken into account whenever the WM tells it.
 void BoxWindow::place() {
-  const Size client = layout_.size;
-  setPlacementHints(c_, window_, Point{}, client, true);
-  const FrameExtents frameSize =
-      requestFrameExtents(c_, window_, std::chrono::milliseconds(200));
-  const Size outer{client.width + frameSize.left + frameSize.right,
-                   client.height + frameSize.top + frameSize.bottom};
-  const Point middle = centre();
-  const int screenWidth = DisplayWidth(c_.display(), c_.screen());
-  const int screenHeight = DisplayHeight(c_.display(), c_.screen());
-  const Point corner{std::clamp(middle.x - outer.width / 2, 0, std::max(screenWidth - outer.width, 0)),
-                     std::clamp(middle.y - outer.height / 2, 0,
-                                std::max(screenHeight - outer.height, 0))};
-  setPlacementHints(c_, window_, corner, client, true);
+  const Size screen{DisplayWidth(c_.display(), c_.screen()),
+                    DisplayHeight(c_.display(), c_.screen())};
+  settler_.emplace(centredClient(centre(), layout_.size, screen), true);
+  const Point corner = settler_->initial().corner;
   XMoveWindow(c_.display(), window_, corner.x, corner.y);
+  settler_->begin(c_, window_);
 }
 
 void BoxWindow::handle(const XEvent& e) {
@@ -263,7 +258,14 @@ void BoxWindow::handle(const XEvent& e) {
                 e.xexpose.x, e.xexpose.y, static_cast<unsigned>(e.xexpose.width),
                 static_cast<unsigned>(e.xexpose.height), e.xexpose.x, e.xexpose.y);
       break;
+    case PropertyNotify:
+      if (e.xproperty.atom == c_.atoms().netFrameExtents) settler_->extentsChanged(c_, window_);
+      break;
+    case ConfigureNotify:
+      settler_->configured(e.xconfigure);
+      break;
     case MapNotify: {
+      settler_->mapped(c_, window_);
       // Without a WM nobody else gives the box the keyboard; with one it is harmless.
       ErrorTrap trap(c_.display());
       XSetInputFocus(c_.display(), window_, RevertToParent, CurrentTime);

@@ -99,11 +99,6 @@ void setPlacementHints(const Connection& c, Window w, Point frameCorner, Size cl
   XSetWMNormalHints(c.display(), w, &hints);
 }
 
-Size clientSizeFor(Size outer, const FrameExtents& frame) {
-  return Size{std::max(outer.width - frame.left - frame.right, 1),
-              std::max(outer.height - frame.top - frame.bottom, 1)};
-}
-
 ShowState currentShowState(const Connection& c, Window w) {
   auto wmState = readLongs(c, w, c.atoms().wmState, c.atoms().wmState);
   if (wmState && !wmState->empty() && (*wmState)[0] == IconicState) return ShowState::Minimized;
@@ -115,6 +110,20 @@ ShowState currentShowState(const Connection& c, Window w) {
     }
   }
   return ShowState::Normal;
+}
+
+bool settleMinimizedStart(const Connection& c, Window w) {
+  auto wmState = readLongs(c, w, c.atoms().wmState, c.atoms().wmState);
+  if (!wmState || wmState->empty()) return false;
+  switch ((*wmState)[0]) {
+    case NormalState:
+      XIconifyWindow(c.display(), w, c.screen());
+      return true;
+    case IconicState:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void requestMaximized(const Connection& c, Window w, bool add) {

@@ -3,7 +3,6 @@
 #include "xlib.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,10 +21,6 @@ std::unique_ptr<Backend> createPlatformBackend() { return std::make_unique<x11::
 namespace tk::x11 {
 
 namespace {
-
-// Long enough for a WM that answers (both tried answer within 3 ms), short enough that
-// start-up does not drag when none does.
-constexpr std::chrono::milliseconds kFrameExtentsWait{200};
 
 WindowId idOf(Window w) { return static_cast<WindowId>(w); }
 
@@ -126,14 +121,17 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
 
 WindowId X11Backend::createWindow(const WindowSpec& request) {
   const Connection& c = connection_;
-  const Point corner{request.outer.left, request.outer.top};
-  const Size outer{request.outer.width(), request.outer.height()};
+  // Until the WM tells its frame the client is the whole outer size, which is also what it
+  // stays with no WM.
+  FrameSettler frame(fixedOuter(request.outer), false);
+  const Placement& start = frame.initial();
 
   ErrorTrap trap(c.display());
-  const Window w = createTopLevel(c, request.outer, kTopLevelEvents);
+  const Window w = createTopLevel(
+      c, Rect::fromSize(start.corner.x, start.corner.y, start.client.width, start.client.height),
+      kTopLevelEvents);
   WindowRecord record;
   record.xid = w;
-  record.outer = request.outer;
   record.hints.group = static_cast<Window>(request.owner);
   setNames(c, w, request.caption, request.iconName);
   setClientIdentity(c, w, static_cast<Window>(request.owner));
@@ -142,20 +140,10 @@ WindowId X11Backend::createWindow(const WindowSpec& request) {
     record.hints.iconPixmap = uploader_.makePixmap(*request.icon);
   }
   setWmHints(c, w, record.hints);
-
-  // The frame the WM predicts depends on the hints, so they go first; then the client is
-  // whatever the outer size leaves inside the frame. With no WM the client is the outer
-  // size at the given point.
-  setPlacementHints(c, w, corner, outer, false);
-  record.frame = requestFrameExtents(c, w, kFrameExtentsWait);
-  const Size client = clientSizeFor(outer, record.frame);
-  if (client != outer) {
-    XResizeWindow(c.display(), w, static_cast<unsigned>(client.width),
-                  static_cast<unsigned>(client.height));
-    setPlacementHints(c, w, corner, client, false);
-  }
-  record.events.size = client;
-  record.settleFrame = true;
+  // The frame the WM predicts depends on the hints, so they go first.
+  frame.begin(c, w);
+  record.events.size = start.client;
+  record.frame = std::move(frame);
   if (trap.failed()) {
     if (record.hints.iconPixmap != 0) XFreePixmap(c.display(), record.hints.iconPixmap);
     XDestroyWindow(c.display(), w);
@@ -185,12 +173,13 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
     tagStartupWindow(c, w->xid);
     if (state == ShowState::Minimized) {
       w->hints.iconic = true;
+      w->minimizedStart = true;
       setWmHints(c, w->xid, w->hints);
       // Not activated: a user time of 0 asks the WM not to focus it, whatever the launcher's.
       const long zero = 0;
       setCardinals(c, w->xid, c.atoms().netWmUserTime, std::span(&zero, 1));
     } else if (state == ShowState::Maximized) {
-      w->settleFrame = false;  // the WM chooses the frame and the size
+      w->frame->stop();  // the WM chooses the frame and the size
       if (maximizable) {
         const Atom maximized[] = {c.atoms().netWmStateMaximizedVert,
                                   c.atoms().netWmStateMaximizedHorz};
@@ -259,18 +248,19 @@ void X11Backend::destroyTimer(TimerId timer) { timers_.remove(timer); }
 
 void X11Backend::push(const Event& event) { queue_.push(event); }
 
-// A WM that could not predict its frame (or predicted another one) has set the real extents
-// by the time the client is mapped; the client is resized so the outer size still holds.
-void X11Backend::settleFrame(WindowRecord& w) {
-  if (!w.settleFrame) return;
-  w.settleFrame = false;
-  const auto frame = readFrameExtents(connection_, w.xid);
-  if (!frame || *frame == w.frame) return;
-  w.frame = *frame;
-  const Size client = clientSizeFor(Size{w.outer.width(), w.outer.height()}, w.frame);
-  setPlacementHints(connection_, w.xid, Point{w.outer.left, w.outer.top}, client, false);
-  XMoveResizeWindow(connection_.display(), w.xid, w.outer.left, w.outer.top,
-                    static_cast<unsigned>(client.width), static_cast<unsigned>(client.height));
+void X11Backend::followWindowManager(WindowRecord& w, const XEvent& e) {
+  if (e.type == ConfigureNotify) {
+    w.frame->configured(e.xconfigure);
+  } else if (e.type == MapNotify) {
+    w.frame->mapped(connection_, w.xid);
+  } else if (e.type == PropertyNotify) {
+    const Atom property = e.xproperty.atom;
+    if (property == connection_.atoms().netFrameExtents) {
+      w.frame->extentsChanged(connection_, w.xid);
+    } else if (property == connection_.atoms().wmState && w.minimizedStart) {
+      w.minimizedStart = !settleMinimizedStart(connection_, w.xid);
+    }
+  }
 }
 
 void X11Backend::dispatch(const XEvent& e) {
@@ -280,7 +270,7 @@ void X11Backend::dispatch(const XEvent& e) {
     answerPing(connection_, e);
     return;
   }
-  if (e.type == MapNotify) settleFrame(*w);
+  followWindowManager(*w, e);
   if (auto event = translator_.translate(e, idOf(w->xid), w->events)) push(*event);
 }
 
@@ -362,7 +352,7 @@ void X11Backend::dispatchWhileModal(const XEvent& e,
     answerPing(connection_, e);
     return;
   }
-  if (e.type == MapNotify) settleFrame(*w);
+  followWindowManager(*w, e);
   auto event = translator_.translate(e, idOf(w->xid), w->events);
   if (!event) return;
   if (event->kind == Event::Kind::Expose) {
