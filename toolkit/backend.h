@@ -58,6 +58,9 @@ struct Event {
   Size size;
   ShowState show = ShowState::Normal;
   int code = 0;
+  // PointerMove, ButtonDown: the pointer is over the window itself. False while a button's
+  // grab delivers them with the pointer over another window, or outside.
+  bool overWindow = true;
 };
 
 // What a top-level window looks like before it is shown.

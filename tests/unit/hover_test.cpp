@@ -200,6 +200,36 @@ TEST_F(Hover, RightAndMiddleButtonsCaptureNothing) {
   }
 }
 
+// During a button's grab the backend still reports moves and presses made while the
+// pointer is over another window; only the left button's capture takes them.
+TEST_F(Hover, WhatAGrabBringsFromOverAnotherWindowGoesOnlyToTheCapture) {
+  auto post = [&](tk::Event::Kind kind, int x, int y, tk::ShiftState shift) {
+    tk::Event e;
+    e.kind = kind;
+    e.window = window;
+    e.button = kind == tk::Event::Kind::ButtonDown ? MouseButton::Left : MouseButton::None;
+    e.pos = {x, y};
+    e.shift = shift;
+    e.overWindow = false;
+    backend->post(e);
+    pump();
+  };
+  move(83, 67);
+  post(tk::Event::Kind::PointerMove, 10, 10, tk::ssRight);
+  EXPECT_EQ(hoverFlag(), 1) << "a move over a window covering the background";
+  move(10, 10);
+  post(tk::Event::Kind::PointerMove, 83, 67, tk::ssMiddle);
+  EXPECT_EQ(hoverFlag(), 0) << "a move over a window covering the disc";
+
+  post(tk::Event::Kind::ButtonDown, 83, 67, tk::ssRight | tk::ssLeft);
+  EXPECT_EQ(Form1->captureControl(), nullptr) << "a press over another window";
+  EXPECT_FALSE(Form1->capturedBySelf());
+
+  backend->postButton(window, MouseButton::Left, true, 83, 67);
+  post(tk::Event::Kind::PointerMove, 10, 10, tk::ssLeft);
+  EXPECT_EQ(hoverFlag(), 1) << "the capture takes moves from anywhere";
+}
+
 TEST_F(Hover, LosingTheGrabCancelsTheCapture) {
   backend->postButton(window, MouseButton::Left, true, 83, 67);
   pump();
