@@ -127,7 +127,7 @@ class Backend {
 
   // --- boxes ----------------------------------------------------------------------------
   // Shows a modal message box and returns when it is dismissed. While it is up, input to
-  // the program's other windows is dropped, Expose events of other windows go to repaint,
+  // the program's other windows is dropped, their Expose and Resized events go to repaint,
   // and everything else waits until the box is gone.
   virtual void showMessageBox(const BoxSpec& box,
                               const std::function<void(const Event&)>& repaint) = 0;

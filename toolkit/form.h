@@ -93,7 +93,7 @@ class TForm : public TComponent {
   [[nodiscard]] const Rect& invalidArea() const { return invalid_; }
   // Paints what is invalid and hands it to the window. Does nothing when all is valid.
   void paintPending();
-  // Repaints an area at once (while a modal box holds the loop).
+  // Repaints an area at once.
   void paintNow(const Rect& area);
   [[nodiscard]] const Canvas& canvas() const { return canvas_; }
 

@@ -8,6 +8,7 @@
 #include "layer_fixture.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -340,6 +341,28 @@ TEST_F(Hover, AFailedSwitchIsReportedAndRetriedOnlyAfterTheFlagGoesBackAndForth)
   EXPECT_EQ(backend->boxes.size(), 1U);
 }
 
+// A tick is taken before what waits to be painted; when it fails, the box that reports it
+// must not keep that area unpainted for as long as it is up.
+TEST_F(Hover, WhatWasDueWhenAHandlerFailedIsPaintedUnderItsBox) {
+  int failures = 1;
+  auto* hover = dynamic_cast<tk::TBitmap*>(Form1->Image2->Picture().graphic());
+  Form1->Image2->Picture().setGraphic(std::make_unique<FailingGraphic>(*hover, &failures));
+  move(83, 67);
+  tk::Event expose;
+  expose.kind = tk::Event::Kind::Expose;
+  expose.window = window;
+  expose.area = tk::Rect::fromSize(150, 150, 100, 100);
+  backend->post(expose);
+  backend->postTick(timer);
+  std::optional<tk::Rect> invalidUnderBox;
+  backend->onBox = [&](const tk::BoxSpec&) { invalidUnderBox = Form1->invalidArea(); };
+  pump();
+  ASSERT_EQ(backend->boxes.size(), 1U);
+  ASSERT_TRUE(invalidUnderBox);
+  EXPECT_TRUE(invalidUnderBox->empty());
+  EXPECT_EQ(backend->record(window).puts.back(), expose.area);
+}
+
 TEST_F(Hover, AnErrorInAHandlerCancelsTheCaptureAndTheLoopGoesOn) {
   backend->postButton(window, MouseButton::Left, true, 83, 67);
   pump();
@@ -375,16 +398,17 @@ TEST_F(Hover, WhatAFailedPaintLeftIsPaintedNextTime) {
   expose.window = window;
   expose.area = tk::Rect::fromSize(0, 0, 285, 289);
   const int puts = backend->putCount;
-  bool refuse = true;
+  int refusals = 2;  // the paint, and the one tried again while its box is up
   backend->onPut = [&] {
-    if (refuse) {
-      refuse = false;
+    if (refusals > 0) {
+      --refusals;
       throw tk::EOutOfResources("Out of system resources");
     }
   };
   backend->post(expose);
-  pump();  // the paint fails and is reported
+  pump();  // the paint fails and is reported, once
   ASSERT_EQ(backend->boxes.size(), 1U);
+  EXPECT_EQ(refusals, 0);
   EXPECT_FALSE(Form1->invalidArea().empty());
   pump();  // and the next one paints it all
   EXPECT_TRUE(Form1->invalidArea().empty());

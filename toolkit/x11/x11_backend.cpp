@@ -355,7 +355,7 @@ void X11Backend::dispatchWhileModal(const XEvent& e,
   followWindowManager(*w, e);
   auto event = translator_.translate(e, idOf(w->xid), w->events);
   if (!event) return;
-  if (event->kind == Event::Kind::Expose) {
+  if (event->kind == Event::Kind::Expose || event->kind == Event::Kind::Resized) {
     if (repaint) repaint(*event);
   } else {
     push(*event);
