@@ -1,5 +1,7 @@
 // Hover switching with real pointer input: each case is a walk of the pointer
 // (and buttons) with what Image1 must show along the way.
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -125,6 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
     Walks, Hover,
     testing::Combine(testing::Values(WmKind::NoWm, WmKind::Openbox, WmKind::Icewm),
                      testing::ValuesIn(kWalks)),
+    walkName);
+
+// Under the managers of the common desktops (their start costs more): one walk on and off
+// the disc, and one of the capture out of the window and back.
+const Walk& walkNamed(std::string_view name) {
+  for (const Walk& w : kWalks) {
+    if (name == w.name) return w;
+  }
+  throw std::invalid_argument("no walk " + std::string(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, Hover,
+    testing::Combine(testing::Values(WmKind::Xfwm4, WmKind::Mutter, WmKind::Kwin,
+                                     WmKind::Fluxbox, WmKind::I3),
+                     testing::Values(walkNamed("WhiteCornerThenBackground"),
+                                     walkNamed("LeftDragFromTheDiscKeepsHoverUntilAMoveAfterRelease"))),
     walkName);
 
 INSTANTIATE_TEST_SUITE_P(Covered, Hover,

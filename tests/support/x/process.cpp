@@ -213,10 +213,10 @@ std::optional<int> Process::waitExit(Duration timeout) {
   return reap(false);
 }
 
-int Process::terminate() {
+int Process::terminate(Duration grace) {
   if (running()) {
     signal(SIGTERM);
-    if (!waitExit(2s)) {
+    if (!waitExit(grace)) {
       signal(SIGKILL);
       reap(true);
     }
@@ -277,9 +277,11 @@ const char* wmName(WmKind kind) {
   return "?";
 }
 
-SessionBus::SessionBus() {
+SessionBus::SessionBus(const ProcessOptions& environment) {
   Pipe report;
   ProcessOptions o;
+  o.setEnv = environment.setEnv;
+  o.unsetEnv = environment.unsetEnv;
   o.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"};
   o.passFd = report.write;
   o.ownGroup = true;  // the services it activates are its children
@@ -343,7 +345,6 @@ std::vector<std::string> wmCommand(WmKind kind, const std::filesystem::path& hom
 
 WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
   if (kind == WmKind::NoWm) return;
-  bus_ = std::make_unique<SessionBus>();
   const auto runtime = home_.path() / "runtime";
   std::filesystem::create_directory(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -351,11 +352,14 @@ WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
   ProcessOptions o;
   o.setEnv = {{"DISPLAY", server.display()},
               {"HOME", home_.path().string()},
-              {"XDG_RUNTIME_DIR", runtime.string()},
-              {"DBUS_SESSION_BUS_ADDRESS", bus_->address()}};
+              {"XDG_RUNTIME_DIR", runtime.string()}};
   o.unsetEnv = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                 "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "DESKTOP_SESSION", "SESSION_MANAGER",
-                "WAYLAND_DISPLAY"};
+                "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+  // Without the display a service the bus starts for the manager (kwin's shortcut daemon)
+  // aborts, and the manager waits for it.
+  bus_ = std::make_unique<SessionBus>(o);
+  o.setEnv.emplace_back("DBUS_SESSION_BUS_ADDRESS", bus_->address());
   o.argv = wmCommand(kind, home_.path(), o);
   o.stdoutPath = o.stderrPath = log;
   o.ownGroup = true;
@@ -393,7 +397,11 @@ WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
   if (!managing) throw failure("managed no window");
 }
 
-WindowManager::~WindowManager() = default;
+// A manager's orderly exit is no part of any test, and some take their time over it
+// (fluxbox took up to two seconds to end after SIGTERM here).
+WindowManager::~WindowManager() {
+  if (process_) process_->terminate(100ms);
+}
 
 Program::Program(const Options& options)
     : stderrPath_(dir_.path() / "stderr.txt"), expectXErrors_(options.expectXErrors) {

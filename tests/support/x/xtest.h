@@ -75,8 +75,8 @@ class Process {
   // The exit code, 128 + signal number for a killed child, or nothing if the
   // child is still running after `timeout`.
   std::optional<int> waitExit(Duration timeout);
-  // SIGTERM, a short grace period, then SIGKILL; returns the final status as waitExit does.
-  int terminate();
+  // SIGTERM, a grace period, then SIGKILL; returns the final status as waitExit does.
+  int terminate(Duration grace = std::chrono::seconds(2));
 
  private:
   std::optional<int> reap(bool block);
@@ -120,10 +120,11 @@ enum class WmKind { NoWm, Openbox, Icewm, Xfwm4, Mutter, Kwin, Fluxbox, I3 };
 const char* wmName(WmKind kind);  // "none", "openbox", "icewm", "xfwm4", ...: for test names
 
 // A private D-Bus session bus (desktop window managers start their settings and helper
-// services through one); it and everything it activated end with it.
+// services through one); it and everything it activated end with it. The services it
+// starts get the environment it was started with (a display among it).
 class SessionBus {
  public:
-  SessionBus();
+  explicit SessionBus(const ProcessOptions& environment);
   ~SessionBus();
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;
