@@ -7,6 +7,8 @@
 #   scripts/bench.sh           the full run (well under a minute of measuring here)
 #   scripts/bench.sh --smoke   every measurement once with reduced counts, for CI:
 #                              it checks that the benchmark runs, not the figures
+#   scripts/bench.sh --wm [--starts N] [--wm NAME,...]
+#                              start-up under each window manager instead (bench/wm_startup.cpp)
 #
 # Prints a table (program, floor, ratio, target, and the noise between two copies of
 # the floor) and one line "BENCH {json}". Exits non-zero only when a measurement
@@ -18,7 +20,16 @@ mode=()
 case "${1:-}" in
   "") ;;
   --smoke) mode=(--smoke) ;;
-  *) echo "usage: scripts/bench.sh [--smoke]" >&2; exit 2 ;;
+  --wm)
+    shift
+    # shellcheck source=scripts/lib.sh
+    . scripts/lib.sh
+    scripts/install-deps.sh "${desktop_packages[@]}"
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j"$(nproc)" --target hover hover_wm_bench >&2
+    exec timeout --kill-after=10 600 build/release/bench/hover_wm_bench \
+      --program build/release/app/hover "$@" ;;
+  *) echo "usage: scripts/bench.sh [--smoke | --wm [--starts N] [--wm NAME,...]]" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
