@@ -234,11 +234,13 @@ TEST_P(ShowState, IconicStartsMinimisedUnfocusedAndIsRestoredAtItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Wm, ShowState, testing::ValuesIn(kEveryWm), wmParamName);
 
-// The application title comes from the executable's file name; the task bar
-// shows it through the icon names.
+// The application title comes from the executable's file name; task bars find it in the
+// icon names (icewm shows them) and, upper-cased, in the class (for grouping, and to match
+// the desktop entry's StartupWMClass), while the title bar keeps the caption.
 struct NameCase {
   const char* file;
   const char* title;
+  const char* windowClass;
 };
 
 class TitleFromExecutable : public testing::TestWithParam<NameCase> {};
@@ -254,12 +256,14 @@ TEST_P(TitleFromExecutable, BecomesTheIconName) {
   EXPECT_EQ(s.x.text(*w, "WM_ICON_NAME"), GetParam().title);
   EXPECT_EQ(s.x.text(*w, "_NET_WM_ICON_NAME"), GetParam().title);
   EXPECT_EQ(s.x.text(*w, "WM_NAME"), "Form1");
+  EXPECT_EQ(s.x.wmClass(*w), std::make_pair(std::string(GetParam().file),
+                                            std::string(GetParam().windowClass)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TitleFromExecutable,
-                         testing::Values(NameCase{"HOVER.APP", "Hover"},
-                                         NameCase{"hover.exe", "hover"},
-                                         NameCase{"HOVER.APP.EXE", "Hover"}),
+                         testing::Values(NameCase{"HOVER.APP", "Hover", "Hover"},
+                                         NameCase{"hover.exe", "hover", "Hover"},
+                                         NameCase{"HOVER.APP.EXE", "Hover", "Hover"}),
                          [](const testing::TestParamInfo<NameCase>& p) {
                            std::string n = p.param.file;
                            for (char& c : n) {

@@ -132,7 +132,7 @@ BoxWindow::BoxWindow(const Connection& c, FontCache& fonts, PixelUploader& uploa
   render(uploader);
 
   setNames(c, window_, box.title, box.title);
-  setClientIdentity(c, window_, context.leader);
+  setClientIdentity(c, window_, context.leader, context.applicationTitle);
   setWmHints(c, window_, WmHints{context.leader, 0, false});
   const Atom type = c.atoms().netWmWindowTypeDialog;
   setAtoms(c, window_, c.atoms().netWmWindowType, std::span(&type, 1));

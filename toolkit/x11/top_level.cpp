@@ -35,10 +35,11 @@ void setNames(const Connection& c, Window w, const std::string& caption,
   setUtf8(c, w, c.atoms().netWmIconName, iconName);
 }
 
-void setClientIdentity(const Connection& c, Window w, Window leader) {
+void setClientIdentity(const Connection& c, Window w, Window leader,
+                       const std::string& applicationTitle) {
   const std::string name = programName(commandLine());
   std::string resName = name;
-  std::string resClass = className(name);
+  std::string resClass = className(applicationTitle.empty() ? name : applicationTitle);
   XClassHint classHint{resName.data(), resClass.data()};
   XSetClassHint(c.display(), w, &classHint);
 

@@ -28,9 +28,13 @@ Window createTopLevel(const Connection& c, const Rect& client, long eventMask);
 void setNames(const Connection& c, Window w, const std::string& caption,
               const std::string& iconName);
 
-// WM_CLASS from the program's name, WM_CLIENT_LEADER, WM_CLIENT_MACHINE, _NET_WM_PID and
-// WM_PROTOCOLS (WM_DELETE_WINDOW, _NET_WM_PING). leader 0 leaves the window its own.
-void setClientIdentity(const Connection& c, Window w, Window leader);
+// WM_CLASS, WM_CLIENT_LEADER, WM_CLIENT_MACHINE, _NET_WM_PID and WM_PROTOCOLS
+// (WM_DELETE_WINDOW, _NET_WM_PING). leader 0 leaves the window its own. WM_CLASS is the
+// program's file name and the application title with its first letter upper-cased (the
+// program's name when there is no title): task bars that group windows or match them to a
+// desktop entry (StartupWMClass) go by the class.
+void setClientIdentity(const Connection& c, Window w, Window leader,
+                       const std::string& applicationTitle);
 
 // _NET_WM_ICON: width, height, then ARGB, opaque.
 void setNetIcon(const Connection& c, Window w, const PixelImage& icon);

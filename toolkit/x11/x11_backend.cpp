@@ -106,7 +106,7 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   const Window w = XCreateWindow(c.display(), c.root(), -1, -1, 1, 1, 0, 0, InputOnly,
                                  CopyFromParent, 0, nullptr);
   setNames(c, w, title, title);
-  setClientIdentity(c, w, w);
+  setClientIdentity(c, w, w, title);
   if (icon != nullptr) setNetIcon(c, w, *icon);
   WindowRecord record;
   record.xid = w;
@@ -116,6 +116,7 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   trap.check("cannot create the application window");
   windows_.emplace(idOf(w), record);
   leader_ = w;
+  applicationTitle_ = title;
   return idOf(w);
 }
 
@@ -134,7 +135,7 @@ WindowId X11Backend::createWindow(const WindowSpec& request) {
   record.xid = w;
   record.hints.group = static_cast<Window>(request.owner);
   setNames(c, w, request.caption, request.iconName);
-  setClientIdentity(c, w, static_cast<Window>(request.owner));
+  setClientIdentity(c, w, static_cast<Window>(request.owner), request.iconName);
   if (request.icon != nullptr) {
     setNetIcon(c, w, *request.icon);
     record.hints.iconPixmap = uploader_.makePixmap(*request.icon);
@@ -370,6 +371,7 @@ void X11Backend::showMessageBox(const BoxSpec& box,
     context.owner = owner->xid;
   }
   context.leader = leader_;
+  context.applicationTitle = applicationTitle_;
   context.density = screenDensity();
   context.quitFd = quit_.fd();
   context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };

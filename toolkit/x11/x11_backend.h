@@ -86,6 +86,7 @@ class X11Backend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;
   Window leader_ = 0;
+  std::string applicationTitle_;  // the application window's: the boxes' class
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
   // woke it. All start set: before the first poll anything may be waiting.
