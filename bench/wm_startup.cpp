@@ -66,7 +66,7 @@ class Watcher {
   Watcher& operator=(const Watcher&) = delete;
 
   struct Seen {
-    std::optional<Clock::time_point> mapped, extents;
+    std::optional<Clock::time_point> created, mapped, extents;
   };
   Seen seen(xtest::WindowId w) {
     std::lock_guard lock(mutex_);
@@ -90,6 +90,7 @@ class Watcher {
         if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(d_)) {
           // Before the program sets anything: every top-level window is followed.
           XSelectInput(d_, e.xcreatewindow.window, StructureNotifyMask | PropertyChangeMask);
+          seen_[e.xcreatewindow.window].created = now;
         } else if (e.type == MapNotify && e.xmap.event == e.xmap.window) {
           auto& s = seen_[e.xmap.window];
           if (!s.mapped) s.mapped = now;
@@ -110,6 +111,9 @@ class Watcher {
 };
 
 struct Start {
+  double createdMs = 0;                // spawn to the window's creation: the program's part
+  double mappedMs = 0;                 // spawn to its MapNotify: the manager's part added
+  double viewableMs = 0;               // spawn to viewable: the manager has mapped its frame
   double paintedMs = 0;                // spawn to the disc's centre red
   std::optional<double> correctMs;     // spawn to painted and placed as designed
   xtest::Rect outer;                   // where the frame ended up
@@ -133,13 +137,14 @@ Start measureStart(const std::string& program, const xtest::XServer& server,
   xtest::Program p({program, {}, server.display(), {}});
   Start s;
   std::optional<xtest::WindowId> w;
-  std::optional<Clock::time_point> painted, correct;
+  std::optional<Clock::time_point> viewable, painted, correct;
   // A frame that is wrong after 3 s stays wrong.
   const auto deadline = spawned + 3s;
   while (!correct && Clock::now() < deadline) {
     if (!w) w = x.findClient("Form1", 0ms);
     if (w && x.viewable(*w)) {
       const auto now = Clock::now();
+      if (!viewable) viewable = now;
       const bool red = x.clientPixel(*w, kDiscX, kDiscY) == kRed;
       if (red && !painted) painted = now;
       if (red && (tiled || outerOf(x, *w) == kDesigned)) correct = now;
@@ -150,11 +155,14 @@ Start measureStart(const std::string& program, const xtest::XServer& server,
     throw std::runtime_error("the program painted nothing within 10 s; standard error: " +
                              p.stderrText());
   }
+  s.viewableMs = msBetween(spawned, *viewable);
   s.paintedMs = msBetween(spawned, *painted);
   if (correct) s.correctMs = msBetween(spawned, *correct);
   s.outer = outerOf(x, *w);
   s.extents = x.frameExtents(*w);
   const auto seen = watcher.seen(*w);
+  if (seen.created) s.createdMs = msBetween(spawned, *seen.created);
+  if (seen.mapped) s.mappedMs = msBetween(spawned, *seen.mapped);
   if (seen.mapped && seen.extents) s.extentsVsMapMs = msBetween(*seen.mapped, *seen.extents);
   return s;
 }
@@ -195,14 +203,18 @@ int run(const std::string& program, int starts, const std::vector<WmKind>& manag
     rows.push_back(std::move(row));
   }
 
-  std::printf("%-8s %-12s %-22s %-24s %s\n", "manager", "extents", "extents vs MapNotify",
-              "first paint (ms)", "first correct frame (ms)");
+  std::printf("%-8s %-10s %-18s %-8s %-8s %-8s %-20s %s\n", "manager", "extents",
+              "vs MapNotify (ms)", "created", "mapped", "viewable", "first paint (ms)",
+              "first correct frame (ms)");
   std::ostringstream json;
   json << "BENCH-WM {\"starts\":" << starts << ",\"managers\":{";
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const Row& row = rows[r];
-    std::vector<double> painted, correct, vsMap;
+    std::vector<double> created, mapped, viewable, painted, correct, vsMap;
     for (const Start& s : row.starts) {
+      created.push_back(s.createdMs);
+      mapped.push_back(s.mappedMs);
+      viewable.push_back(s.viewableMs);
       painted.push_back(s.paintedMs);
       if (s.correctMs) correct.push_back(*s.correctMs);
       if (s.extentsVsMapMs) vsMap.push_back(*s.extentsVsMapMs);
@@ -216,7 +228,7 @@ int run(const std::string& program, int starts, const std::vector<WmKind>& manag
     std::string when = "never set";
     if (!vsMap.empty()) {
       const double m = median(vsMap);
-      when = (m < 0 ? "before, " : "after, ") + fixed(m, 2) + " ms";
+      when = (m < 0 ? "before, " : "after, ") + fixed(m, 2);
     }
     auto span = [](const std::vector<double>& v) {
       return fixed(median(v)) + " (" + fixed(*std::min_element(v.begin(), v.end())) + "-" +
@@ -229,18 +241,27 @@ int run(const std::string& program, int starts, const std::vector<WmKind>& manag
             << " ended at " << row.starts.back().outer;
       correctText += wrong.str();
     }
-    std::printf("%-8s %-12s %-22s %-24s %s\n", xtest::wmName(row.wm), extents.c_str(),
-                when.c_str(), span(painted).c_str(), correctText.c_str());
+    std::printf("%-8s %-10s %-18s %-8s %-8s %-8s %-20s %s\n", xtest::wmName(row.wm),
+                extents.c_str(), when.c_str(), fixed(median(created)).c_str(),
+                fixed(median(mapped)).c_str(), fixed(median(viewable)).c_str(),
+                span(painted).c_str(), correctText.c_str());
     json << (r > 0 ? "," : "") << "\"" << xtest::wmName(row.wm) << "\":{\"extents\":\""
          << extents << "\",\"extents_vs_map_ms\":"
          << (vsMap.empty() ? std::string("null") : fixed(median(vsMap), 2))
+         << ",\"created_median_ms\":" << fixed(median(created), 2)
+         << ",\"mapped_median_ms\":" << fixed(median(mapped), 2)
+         << ",\"viewable_median_ms\":" << fixed(median(viewable), 2)
          << ",\"first_paint_median_ms\":" << fixed(median(painted), 2)
          << ",\"first_correct_frame_median_ms\":"
          << (correct.size() == row.starts.size() ? fixed(median(correct), 2) : "null") << "}";
   }
   json << "}}";
-  std::printf("%d starts each after one to warm up; polled every 2 ms\n%s\n", starts,
-              json.str().c_str());
+  std::printf(
+      "%d starts each after one to warm up, times from the spawn (medians; min-max): the\n"
+      "window's creation and MapNotify as another client hears of them; viewable (its frame\n"
+      "mapped too), the disc and the outer rectangle polled every 2 ms; extents: when\n"
+      "_NET_FRAME_EXTENTS was first set, from MapNotify\n%s\n",
+      starts, json.str().c_str());
   return 0;
 }
 
