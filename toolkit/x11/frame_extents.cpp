@@ -63,14 +63,14 @@ Size clientSizeFor(Size outer, const FrameExtents& frame) {
               std::max(outer.height - frame.top - frame.bottom, 1)};
 }
 
-Layout fixedOuter(const Rect& outer) {
+PlacementRule fixedOuter(const Rect& outer) {
   return [outer](const FrameExtents& frame) {
     return Placement{Point{outer.left, outer.top},
                      clientSizeFor(Size{outer.width(), outer.height()}, frame)};
   };
 }
 
-Layout centredClient(Point centre, Size client, Size screen) {
+PlacementRule centredClient(Point centre, Size client, Size screen) {
   return [=](const FrameExtents& frame) {
     const Size outer{client.width + frame.left + frame.right,
                      client.height + frame.top + frame.bottom};
@@ -83,10 +83,10 @@ Layout centredClient(Point centre, Size client, Size screen) {
   };
 }
 
-FrameSettler::FrameSettler(Layout layout, bool fixedSize)
-    : layout_(std::move(layout)),
+FrameSettler::FrameSettler(PlacementRule rule, bool fixedSize)
+    : rule_(std::move(rule)),
       fixedSize_(fixedSize),
-      asked_{layout_(FrameExtents{})},
+      asked_{rule_(FrameExtents{})},
       size_(asked_.front().client) {}
 
 void FrameSettler::begin(const Connection& c, Window w) {
@@ -110,7 +110,7 @@ void FrameSettler::extentsChanged(const Connection& c, Window w) {
   if (!now || now == applied_) return;
   applied_ = *now;
   if (asked_.size() == kRememberedPlacements) asked_.erase(asked_.begin() + 1);
-  asked_.push_back(layout_(*now));
+  asked_.push_back(rule_(*now));
   request(c, w, asked_.back());
 }
 

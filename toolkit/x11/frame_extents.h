@@ -45,23 +45,23 @@ struct Placement {
   Size client;
   friend bool operator==(const Placement&, const Placement&) = default;
 };
-using Layout = std::function<Placement(const FrameExtents&)>;
+using PlacementRule = std::function<Placement(const FrameExtents&)>;
 
 // A window whose outer rectangle is designed: the client gets what the frame leaves.
-Layout fixedOuter(const Rect& outer);
+PlacementRule fixedOuter(const Rect& outer);
 // A box of a fixed client size whose frame is centred on a point and kept on the screen.
-Layout centredClient(Point centre, Size client, Size screen);
+PlacementRule centredClient(Point centre, Size client, Size screen);
 
-// Keeps a window at its layout while the WM tells the frame it puts around it, whenever it
+// Keeps a window where its rule puts it while the WM tells the frame it puts around it, whenever it
 // does: answering the request before the map, setting the extents after it, changing them
 // later, or never. Once the window is seen elsewhere than where it was put (the user moved
 // or resized it, or the WM placed it by rules of its own, as a tiling WM does), it is left
 // alone for good.
 class FrameSettler {
  public:
-  FrameSettler(Layout layout, bool fixedSize);
+  FrameSettler(PlacementRule rule, bool fixedSize);
 
-  // Where the window starts: the layout for a frame not known yet.
+  // Where the window starts: the placement for a frame not known yet.
   [[nodiscard]] const Placement& initial() const { return asked_.front(); }
   // Sets the size hints for initial() and asks for the extents of the unmapped w.
   void begin(const Connection& c, Window w);
@@ -79,7 +79,7 @@ class FrameSettler {
   [[nodiscard]] bool asked(Point corner) const;
   [[nodiscard]] bool asked(Size client) const;
 
-  Layout layout_;
+  PlacementRule rule_;
   bool fixedSize_;
   std::optional<FrameExtents> applied_;  // the extents of the last request, once known
   std::vector<Placement> asked_;         // every placement requested, oldest first

@@ -250,17 +250,22 @@ void X11Backend::destroyTimer(TimerId timer) { timers_.remove(timer); }
 void X11Backend::push(const Event& event) { queue_.push(event); }
 
 void X11Backend::followWindowManager(WindowRecord& w, const XEvent& e) {
-  if (e.type == ConfigureNotify) {
-    w.frame->configured(e.xconfigure);
-  } else if (e.type == MapNotify) {
-    w.frame->mapped(connection_, w.xid);
-  } else if (e.type == PropertyNotify) {
-    const Atom property = e.xproperty.atom;
-    if (property == connection_.atoms().netFrameExtents) {
-      w.frame->extentsChanged(connection_, w.xid);
-    } else if (property == connection_.atoms().wmState && w.minimizedStart) {
-      w.minimizedStart = !settleMinimizedStart(connection_, w.xid);
-    }
+  switch (e.type) {
+    case ConfigureNotify:
+      w.frame->configured(e.xconfigure);
+      break;
+    case MapNotify:
+      w.frame->mapped(connection_, w.xid);
+      break;
+    case PropertyNotify:
+      if (e.xproperty.atom == connection_.atoms().netFrameExtents) {
+        w.frame->extentsChanged(connection_, w.xid);
+      } else if (e.xproperty.atom == connection_.atoms().wmState && w.minimizedStart) {
+        w.minimizedStart = !settleMinimizedStart(connection_, w.xid);
+      }
+      break;
+    default:
+      break;
   }
 }
 
