@@ -121,14 +121,6 @@ struct Start {
   std::optional<xtest::Extents> extents;
 };
 
-xtest::Rect outerOf(xtest::Connection& x, xtest::WindowId w) {
-  const auto g = x.geometry(w).value_or(xtest::Rect{});
-  const auto e = x.frameExtents(w).value_or(xtest::Extents{});
-  return {g.x - static_cast<int>(e.left), g.y - static_cast<int>(e.top),
-          g.width + static_cast<int>(e.left + e.right),
-          g.height + static_cast<int>(e.top + e.bottom)};
-}
-
 Start measureStart(const std::string& program, const xtest::XServer& server,
                    xtest::Connection& x, Watcher& watcher, bool tiled) {
   x.movePointer(1270, 1010);
@@ -147,7 +139,7 @@ Start measureStart(const std::string& program, const xtest::XServer& server,
       if (!viewable) viewable = now;
       const bool red = x.clientPixel(*w, kDiscX, kDiscY) == kRed;
       if (red && !painted) painted = now;
-      if (red && (tiled || outerOf(x, *w) == kDesigned)) correct = now;
+      if (red && (tiled || x.outer(*w) == kDesigned)) correct = now;
     }
     if (!correct) std::this_thread::sleep_for(2ms);
   }
@@ -158,7 +150,7 @@ Start measureStart(const std::string& program, const xtest::XServer& server,
   s.viewableMs = msBetween(spawned, *viewable);
   s.paintedMs = msBetween(spawned, *painted);
   if (correct) s.correctMs = msBetween(spawned, *correct);
-  s.outer = outerOf(x, *w);
+  s.outer = x.outer(*w).value_or(xtest::Rect{});
   s.extents = x.frameExtents(*w);
   const auto seen = watcher.seen(*w);
   if (seen.created) s.createdMs = msBetween(spawned, *seen.created);

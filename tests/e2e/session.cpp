@@ -85,13 +85,7 @@ xtest::Extents Session::extents(WindowId w) {
   return x.frameExtents(w).value_or(xtest::Extents{});
 }
 
-xtest::Rect Session::outer(WindowId w) {
-  const auto g = x.geometry(w).value_or(xtest::Rect{});
-  const auto e = extents(w);
-  return {g.x - static_cast<int>(e.left), g.y - static_cast<int>(e.top),
-          g.width + static_cast<int>(e.left + e.right),
-          g.height + static_cast<int>(e.top + e.bottom)};
-}
+xtest::Rect Session::outer(WindowId w) { return x.outer(w).value_or(xtest::Rect{}); }
 
 xtest::Rect Session::waitOuter(WindowId w, xtest::Rect r) {
   xtest::pollUntil([&] { return outer(w) == r; }, 5s);

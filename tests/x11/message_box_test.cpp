@@ -162,17 +162,14 @@ TEST_P(X11BoxPlacement, TheFramedBoxIsCentredOnItsOwner) {
     const auto found = observer().findClient("Hover");
     if (!found) return false;
     const bool centred = xtest::pollUntil([&] {
-      const auto g = observer().geometry(*found);
       const auto e = observer().frameExtents(*found);
-      if (!g || !e) return false;
-      const xtest::Rect outer{g->x - static_cast<int>(e->left), g->y - static_cast<int>(e->top),
-                              g->width + static_cast<int>(e->left + e->right),
-                              g->height + static_cast<int>(e->top + e->bottom)};
+      const auto outer = observer().outer(*found);
+      if (!e || !outer) return false;
       std::ostringstream text;
-      text << outer << " with extents " << *e;
+      text << *outer << " with extents " << *e;
       where = text.str();
-      return std::abs(outer.x + outer.width / 2 - middleX) <= 1 &&
-             std::abs(outer.y + outer.height / 2 - middleY) <= 1;
+      return std::abs(outer->x + outer->width / 2 - middleX) <= 1 &&
+             std::abs(outer->y + outer->height / 2 - middleY) <= 1;
     }, 5s);
     EXPECT_TRUE(centred) << "the box's frame is at " << where << ", not centred on ("
                          << middleX << "," << middleY << ")";

@@ -310,6 +310,15 @@ std::optional<Rect> Connection::geometry(WindowId w) {
   return Rect{x, y, a.width, a.height};
 }
 
+std::optional<Rect> Connection::outer(WindowId w) {
+  const auto g = geometry(w);
+  if (!g) return std::nullopt;
+  const auto e = frameExtents(w).value_or(Extents{});
+  return Rect{g->x - static_cast<int>(e.left), g->y - static_cast<int>(e.top),
+              g->width + static_cast<int>(e.left + e.right),
+              g->height + static_cast<int>(e.top + e.bottom)};
+}
+
 Snapshot Connection::snapshot(Rect area) {
   // Clip to the screen: XGetImage fails on any part outside the root.
   const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);

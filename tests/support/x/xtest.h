@@ -262,6 +262,9 @@ class Connection {
 
   // The client area in root coordinates.
   std::optional<Rect> geometry(WindowId w);
+  // The frame as it is seen: the client widened by _NET_FRAME_EXTENTS (the frame window
+  // may be larger, mutter's is); the client alone when the manager set no extents.
+  std::optional<Rect> outer(WindowId w);
 
   // Screen pixels, whatever the depth of the visual.
   Rgb pixel(int x, int y);
