@@ -67,8 +67,14 @@ bool waitSteady(xtest::Connection& x, WindowId w) {
 
 Shown Session::shown(WindowId w, Point imageAt) {
   const int y = imageAt.y + kDiscCentre;
-  const Rgb at40 = x.clientPixel(w, imageAt.x + kDiscCentre - 40, y);
-  const Rgb at50 = x.clientPixel(w, imageAt.x + kDiscCentre - 50, y);
+  // Mutter's compositor (llvmpipe on Xvfb) now and then keeps showing a window's previous
+  // picture for seconds, until the window changes again, while the window itself holds the
+  // new one: under mutter, what the program drew is read from the window.
+  auto at = [&](int px) {
+    return wm.kind() == WmKind::Mutter ? x.drawnPixel(w, px, y) : x.clientPixel(w, px, y);
+  };
+  const Rgb at40 = at(imageAt.x + kDiscCentre - 40);
+  const Rgb at50 = at(imageAt.x + kDiscCentre - 50);
   auto is = [&](RowReds r) {
     return at40 == xtest::rgb(r.at40, 0, 0) && at50 == xtest::rgb(r.at50, 0, 0);
   };

@@ -353,6 +353,15 @@ Rgb Connection::clientPixel(WindowId w, int x, int y) {
   return pixel(g->x + x, g->y + y);
 }
 
+Rgb Connection::drawnPixel(WindowId w, int x, int y) {
+  XImage* image = XGetImage(impl_->dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) throw std::runtime_error("XGetImage of the window failed");
+  const Visual* v = DefaultVisual(impl_->dpy, DefaultScreen(impl_->dpy));
+  const unsigned long p = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return rgb(channel(p, v->red_mask), channel(p, v->green_mask), channel(p, v->blue_mask));
+}
+
 Snapshot Connection::clientSnapshot(WindowId w) {
   const auto g = geometry(w);
   if (!g) throw std::runtime_error("window is gone");

@@ -269,6 +269,9 @@ class Connection {
   // Screen pixels, whatever the depth of the visual.
   Rgb pixel(int x, int y);
   Rgb clientPixel(WindowId w, int x, int y);
+  // What the window's owner drew at client (x, y), read from the window itself: under a
+  // compositing manager that is the window's own pixmap, before the manager composes it.
+  Rgb drawnPixel(WindowId w, int x, int y);
   Snapshot snapshot(Rect area);
   Snapshot clientSnapshot(WindowId w);
 
