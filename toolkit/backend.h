@@ -44,6 +44,7 @@ struct Event {
     Expose,        // area needs repainting
     Resized,       // size is the new client size
     StateChanged,  // show is the new state as the window manager sees it
+    DensityChanged,  // the window moved to a screen of another density: code is its pixels per inch
     CloseRequest,  // the user asked to close the window
     Timer,         // timer ticked (missed ticks are folded into one)
     Quit,          // the process was asked to end (SIGTERM, SIGINT); code is the exit code
@@ -130,8 +131,15 @@ class Backend {
                               const std::function<void(const Event&)>& repaint) = 0;
 };
 
+// What the program tells the platform about itself at start.
+struct PlatformOptions {
+  // The environment variable that forces a backend where the platform has several
+  // ("wayland" or "x11"); none when null.
+  const char* backendVariable = nullptr;
+};
+
 // The backend of the platform the program was built for. Throws EWindowSystemError when
 // there is no display to connect to.
-std::unique_ptr<Backend> createPlatformBackend();
+std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions& options = {});
 
 }  // namespace tk

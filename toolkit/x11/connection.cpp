@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "toolkit/errors.h"
 
 // Xlib's private header, for the names of the extensions this connection has used: an
@@ -149,7 +149,7 @@ void connectionLost() {
 }
 
 Connection::Connection() {
-  programPrefix = programName(commandLine());
+  programPrefix = posix::programName(posix::commandLine());
   const std::string text = programPrefix + ": lost the connection to the X server\n";
   lostLength = std::min(text.size(), lostMessage.size());
   std::memcpy(lostMessage.data(), text.data(), lostLength);

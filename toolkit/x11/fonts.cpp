@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "toolkit/errors.h"
 
 namespace tk::x11 {
@@ -38,7 +38,7 @@ void warnIfSubstituted(const std::string& wanted, const XftFont* font) {
   const std::string got = FontCache::family(font);
   if (got == wanted || !warned.insert(wanted).second) return;
   std::fprintf(stderr, "%s: font family \"%s\" is not installed; using \"%s\"\n",
-               programName(commandLine()).c_str(), wanted.c_str(), got.c_str());
+               posix::programName(posix::commandLine()).c_str(), wanted.c_str(), got.c_str());
 }
 
 // The system's own configuration is dozens of XML files, and reading them is most of the

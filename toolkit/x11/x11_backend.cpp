@@ -7,19 +7,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "create.h"
 #include "message_box.h"
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "properties.h"
 #include "startup_notification.h"
 #include "toolkit/errors.h"
 
-namespace tk {
-
-std::unique_ptr<Backend> createPlatformBackend() { return std::make_unique<x11::X11Backend>(); }
-
-}  // namespace tk
-
 namespace tk::x11 {
+
+std::unique_ptr<Backend> createBackend() { return std::make_unique<X11Backend>(); }
 
 namespace {
 
@@ -96,7 +93,7 @@ int X11Backend::textHeight(const FontSpec& font) {
   return FontCache::height(fonts_.open(font, font.height == 0 ? screenDensity() : 96));
 }
 
-ShowState X11Backend::startupShowState() { return showStateFromArguments(commandLine()); }
+ShowState X11Backend::startupShowState() { return posix::showStateFromArguments(posix::commandLine()); }
 
 // --- windows ------------------------------------------------------------------------------
 
@@ -300,7 +297,7 @@ void X11Backend::waitForReady(int timeoutMs) {
   pollFds_.push_back(pollfd{connection_.fd(), POLLIN, 0});
   if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
   timers_.addPollFds(pollFds_);
-  waitForInput(pollFds_, timeoutMs);
+  if (!posix::waitForInput(pollFds_, timeoutMs)) connectionLost();
   xReady_ = (pollFds_[0].revents & POLLIN) != 0;
   std::size_t i = 1;
   if (quit_.fd() >= 0) quitReady_ = (pollFds_[i++].revents & POLLIN) != 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "connection.h"
-#include "event_sources.h"
+#include "toolkit/posix/event_sources.h"
 #include "event_translator.h"
 #include "fonts.h"
 #include "frame_extents.h"
@@ -76,8 +76,8 @@ class X11Backend final : public Backend {
 
   // Declared first so that it is closed last.
   Connection connection_;
-  QuitSignals quit_;
-  TimerSet timers_;
+  posix::QuitSignals quit_;
+  posix::TimerSet timers_;
   PixelUploader uploader_;
   FontCache fonts_;
   EventTranslator translator_;

@@ -1,4 +1,4 @@
-// The loop's sources other than the X connection: periodic timers and termination signals,
+// The loop's sources other than the display connection: periodic timers and termination signals,
 // each a file descriptor so that one poll() waits for all of them.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "toolkit/backend.h"
 
-namespace tk::x11 {
+namespace tk::posix {
 
 class TimerSet {
  public:
@@ -57,7 +57,7 @@ class QuitSignals {
 };
 
 // Sleeps until one of fds is ready or timeoutMs pass (-1: no limit), retrying on EINTR.
-// POLLHUP or POLLERR on fds[0], the X connection, end the process via connectionLost().
-void waitForInput(std::vector<pollfd>& fds, int timeoutMs = -1);
+// Returns false when fds[0], the display connection, hung up or failed.
+[[nodiscard]] bool waitForInput(std::vector<pollfd>& fds, int timeoutMs = -1);
 
-}  // namespace tk::x11
+}  // namespace tk::posix

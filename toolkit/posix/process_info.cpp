@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace tk::x11 {
+namespace tk::posix {
 
 std::vector<std::string> commandLine() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -53,4 +53,4 @@ std::string hostName() {
   return name;
 }
 
-}  // namespace tk::x11
+}  // namespace tk::posix

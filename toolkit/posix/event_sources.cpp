@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "connection.h"
-
-namespace tk::x11 {
+namespace tk::posix {
 
 TimerSet::~TimerSet() {
   for (auto& [id, fd] : fds_) close(fd);
@@ -93,12 +91,12 @@ bool QuitSignals::pending() const {
   return poll(&p, 1, 0) > 0;
 }
 
-void waitForInput(std::vector<pollfd>& fds, int timeoutMs) {
+bool waitForInput(std::vector<pollfd>& fds, int timeoutMs) {
   for (auto& p : fds) p.revents = 0;
   while (poll(fds.data(), fds.size(), timeoutMs) < 0) {
-    if (errno != EINTR) return;
+    if (errno != EINTR) return true;
   }
-  if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) connectionLost();
+  return (fds[0].revents & (POLLHUP | POLLERR)) == 0;
 }
 
-}  // namespace tk::x11
+}  // namespace tk::posix

@@ -1,0 +1,241 @@
+#include "wayland_backend.h"
+
+#include <wayland-client.h>
+
+#include "create.h"
+#include "toolkit/posix/process_info.h"
+
+namespace tk::wayland {
+
+std::unique_ptr<Backend> createBackend() { return std::make_unique<WaylandBackend>(); }
+
+WaylandBackend::WaylandBackend()
+    : seat_(display_, *this), appId_(posix::programName(posix::commandLine())) {
+  display_.setOutputGone(&WaylandBackend::outputGone, this);
+}
+
+WaylandBackend::~WaylandBackend() {
+  windows_.clear();
+  wl_display_flush(display_.display());
+}
+
+void WaylandBackend::outputGone(void* data, OutputKey output) {
+  for (auto& [id, t] : static_cast<WaylandBackend*>(data)->windows_) t->leaveOutput(output);
+}
+
+// --- screen -------------------------------------------------------------------------------
+
+int WaylandBackend::screenDensity() {
+  // Before any window is on an output, the densest output decides, as it does for the
+  // first frame of a window.
+  for (const auto& [id, t] : windows_) return kDensityAtScale1 * t->scale();
+  return kDensityAtScale1 * display_.scales().scaleFor({});
+}
+
+Size WaylandBackend::screenSize() const { return Size{}; }
+
+int WaylandBackend::textHeight(const FontSpec& font) {
+  // Stand-in until the program's font measuring is shared by both backends: the designed
+  // font's proportions.
+  const int px = font.height < 0 ? -font.height : font.height;
+  return px == 0 ? 13 : (px * 13 + 5) / 11;
+}
+
+ShowState WaylandBackend::startupShowState() {
+  return posix::showStateFromArguments(posix::commandLine());
+}
+
+// --- windows ------------------------------------------------------------------------------
+
+WindowId WaylandBackend::createApplicationWindow(const std::string&, const PixelImage*) {
+  // Wayland has no window that is never shown: the task bar finds the program by app_id.
+  applicationWindow_ = nextId_++;
+  return applicationWindow_;
+}
+
+WindowId WaylandBackend::createWindow(const WindowSpec& request) {
+  ToplevelSpec spec;
+  spec.title = request.caption;
+  spec.appId = appId_;
+  // The compositor places the window; only the size is the program's to ask for.
+  spec.outer = Size{request.outer.width(), request.outer.height()};
+  const WindowId id = nextId_++;
+  auto t = std::make_unique<Toplevel>(display_, queue_, id, spec);
+  t->awaitConfigure();
+  windows_.emplace(id, std::move(t));
+  return id;
+}
+
+void WaylandBackend::showWindow(WindowId window, ShowState state) {
+  if (Toplevel* t = find(window)) t->show(state);
+}
+
+void WaylandBackend::destroyWindow(WindowId window) {
+  if (window == applicationWindow_) applicationWindow_ = 0;
+  windows_.erase(window);
+  queue_.eraseIf([window](const Event& e) { return e.window == window; });
+}
+
+Size WaylandBackend::clientSize(WindowId window) const {
+  const Toplevel* t = find(window);
+  return t != nullptr ? t->clientSize() : Size{};
+}
+
+void WaylandBackend::putPixels(WindowId window, const PixelImage& image, const Rect& area) {
+  if (Toplevel* t = find(window)) t->put(image, area);
+}
+
+Toplevel* WaylandBackend::find(WindowId window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Toplevel* WaylandBackend::find(wl_surface* surface) const {
+  for (const auto& [id, t] : windows_) {
+    if (t->surface() == surface) return t.get();
+  }
+  return nullptr;
+}
+
+// --- input --------------------------------------------------------------------------------
+
+bool WaylandBackend::overClient(const Toplevel& t, const Toplevel::Hit& hit) const {
+  const Size c = t.clientSize();
+  return hit.part == FramePart::Client && Rect::fromSize(0, 0, c.width, c.height).contains(hit.client);
+}
+
+void WaylandBackend::pointerAt(wl_surface* surface, double x, double y) {
+  if (box_ != nullptr) return;  // modal: the box takes no moves, the others get none
+  Toplevel* t = find(surface);
+  if (t == nullptr) return;
+  const Toplevel::Hit hit = t->hit(x, y);
+  if (auto e = pointer_.move(t->id(), hit.client, overClient(*t, hit))) queue_.push(*e);
+}
+
+void WaylandBackend::pointerLeft(wl_surface* surface) {
+  if (box_ != nullptr) return;
+  if (Toplevel* t = find(surface)) {
+    if (auto e = pointer_.leave(t->id())) queue_.push(*e);
+  }
+}
+
+void WaylandBackend::pointerButton(wl_surface* surface, std::uint32_t serial, std::uint32_t timeMs,
+                                   std::uint32_t button, bool down) {
+  const double x = seat_.x();
+  const double y = seat_.y();
+  if (box_ != nullptr) {
+    Toplevel& boxTop = box_->toplevel();
+    if (surface != boxTop.surface()) return;
+    const Toplevel::Hit hit = boxTop.hit(x, y);
+    if (hit.part == FramePart::Client) {
+      box_->pointerButton(x, y, button, down);
+    } else if (down) {
+      boxTop.framePress(hit.part, button, serial, seat_.seat(), x, y);
+    } else {
+      boxTop.frameRelease(hit.part, button);
+    }
+    return;
+  }
+  Toplevel* t = find(surface);
+  if (t == nullptr) return;
+  const Toplevel::Hit hit = t->hit(x, y);
+  const bool over = overClient(*t, hit);
+  if (auto e = pointer_.button(t->id(), mouseButtonOf(button), down, hit.client, over, timeMs)) {
+    queue_.push(*e);
+    return;
+  }
+  if (down) {
+    if (!over) t->framePress(hit.part, button, serial, seat_.seat(), x, y);
+  } else {
+    t->frameRelease(hit.part, button);
+  }
+}
+
+void WaylandBackend::key(wl_surface* surface, std::uint32_t evdevKey, bool down) {
+  if (box_ != nullptr && surface == box_->toplevel().surface()) box_->key(evdevKey, down);
+}
+
+// --- the loop -----------------------------------------------------------------------------
+
+void WaylandBackend::flushAll() {
+  for (auto& [id, t] : windows_) t->flush();
+  if (box_ != nullptr) box_->toplevel().flush();
+}
+
+void WaylandBackend::waitForReady(int timeoutMs) {
+  flushAll();
+  pollFds_.resize(1);  // keeps its capacity: no allocation once the set of timers settles
+  if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
+  timers_.addPollFds(pollFds_);
+  display_.wait(pollFds_, timeoutMs);
+  std::size_t i = 1;
+  if (quit_.fd() >= 0) quitReady_ = quitReady_ || (pollFds_[i++].revents & POLLIN) != 0;
+  for (; i < pollFds_.size(); ++i) timersReady_ += (pollFds_[i].revents & POLLIN) != 0 ? 1 : 0;
+}
+
+bool WaylandBackend::nextEvent(Event& event, bool wait) {
+  bool looked = false;
+  for (;;) {
+    if (queue_.pop(event)) return true;
+    if (quitReady_) {
+      quitReady_ = false;
+      if (auto code = quit_.takeQuitCode()) {
+        event = Event{};
+        event.kind = Event::Kind::Quit;
+        event.code = *code;
+        return true;
+      }
+    }
+    while (timersReady_ > 0) {
+      --timersReady_;
+      if (const TimerId timer = timers_.takeExpired(); timer != 0) {
+        event = Event{};
+        event.kind = Event::Kind::Timer;
+        event.timer = timer;
+        return true;
+      }
+      timersReady_ = 0;
+    }
+    if (!wait) {
+      // Nothing known to be waiting; one look without sleeping tells for sure.
+      if (looked) {
+        flushAll();
+        return false;
+      }
+      looked = true;
+      waitForReady(0);
+      continue;
+    }
+    waitForReady(-1);
+  }
+}
+
+// --- boxes --------------------------------------------------------------------------------
+
+void WaylandBackend::showMessageBox(const BoxSpec& box,
+                                    const std::function<void(const Event&)>& repaint) {
+  (void)repaint;  // the compositor keeps every window's last frame: nothing is exposed
+  pointer_.reset();
+  MessageBox shown(display_, box, appId_, find(box.owner), {});
+  box_ = &shown;
+  struct Clear {
+    MessageBox*& box;
+    ~Clear() { box = nullptr; }
+  } clear{box_};
+  while (!shown.done()) {
+    flushAll();
+    pollFds_.resize(1);
+    if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
+    display_.wait(pollFds_, -1);
+    shown.takeEvents();
+    // A termination signal stays pending for the main loop, which then quits.
+    if (pollFds_.size() > 1 && (pollFds_[1].revents & POLLIN) != 0) {
+      quitReady_ = true;
+      break;
+    }
+  }
+  // The box ran a loop of its own: whatever it left waiting must be looked at again.
+  timersReady_ = kAllTimers;
+}
+
+}  // namespace tk::wayland
