@@ -36,6 +36,9 @@ std::string configText(const SwayOptions& o) {
     << "default_floating_border normal 2\n"
     << "focus_follows_mouse no\n";
   // The same rules for the program's native window and for its X11 window under Xwayland.
+  // The border comes first: the position is the frame's, and changing the frame after
+  // placing the window moves its content.
+  if (!o.serverDecorations) c << "for_window [app_id=\"" << o.appId << "\"] border csd\n";
   for (const std::string& match :
        std::vector<std::string>{"app_id=\"" + o.appId + "\"", "class=\"Hover\""}) {
     if (o.floating) {
@@ -43,7 +46,6 @@ std::string configText(const SwayOptions& o) {
         << "for_window [" << match << " title=\"^Form1$\"] move position 193 166\n";
     }
   }
-  if (!o.serverDecorations) c << "for_window [app_id=\"" << o.appId << "\"] border csd\n";
   for (const auto& line : o.config) c << line << "\n";
   return c.str();
 }
@@ -85,9 +87,13 @@ void collectViews(const Json& node, int scale, std::vector<View>& out) {
   const std::string type = node["type"].string();
   if ((type == "con" || type == "floating_con") && !node["pid"].isNull()) {
     View v;
-    v.outer = rectOf(node["rect"], scale);
+    // The container's rect leaves out the title bar above it; window_rect is the content
+    // within the rect.
+    const Rect rect = rectOf(node["rect"], scale);
     const Rect inner = rectOf(node["window_rect"], scale);
-    v.content = {v.outer.x + inner.x, v.outer.y + inner.y, inner.width, inner.height};
+    const int title = node["deco_rect"]["height"].integer() * scale;
+    v.outer = {rect.x, rect.y - title, rect.width, rect.height + title};
+    v.content = {rect.x + inner.x, rect.y + inner.y, inner.width, inner.height};
     v.border = node["border"].string();
     v.appId = node["app_id"].string();
     v.name = node["name"].string();
@@ -130,7 +136,7 @@ Sway::Sway(const SwayOptions& options) {
     // itself in /tmp, is bound back in from a descriptor opened before.
     o.argv = {"unshare", "--mount", "--net", "--propagation", "private", "--", "sh", "-ec",
               "exec 9<\"$1\"; mount -t tmpfs -o mode=1777 wltest /tmp; mkdir -p \"$1\"; "
-              "mount --bind /proc/self/fd/9 \"$1\"; exec 9<&-; "
+              "mount --no-canonicalize --bind /proc/self/fd/9 \"$1\"; exec 9<&-; "
               "mkdir -m 1777 /tmp/.X11-unix; shift; exec \"$@\"",
               "sh", rt.string()};
   }
