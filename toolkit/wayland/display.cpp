@@ -49,7 +49,11 @@ void Display::outputScale(void* data, wl_output* output, std::int32_t factor) {
 }
 
 void Display::outputDone(void* data, wl_output* output) {
-  static_cast<Display*>(data)->scales_.done(reinterpret_cast<OutputKey>(output));
+  auto* self = static_cast<Display*>(data);
+  const auto key = reinterpret_cast<OutputKey>(output);
+  if (self->scales_.done(key) && self->outputChanged_ != nullptr) {
+    self->outputChanged_(self->outputChangedData_, key, false);
+  }
 }
 
 void Display::global(void* data, wl_registry* registry, std::uint32_t name,
@@ -92,7 +96,7 @@ void Display::globalRemove(void* data, wl_registry*, std::uint32_t name) {
     const OutputKey key = it->first;
     self->outputs_.erase(it);
     self->scales_.remove(key);
-    if (self->outputGone_ != nullptr) self->outputGone_(self->outputGoneData_, key);
+    if (self->outputChanged_ != nullptr) self->outputChanged_(self->outputChangedData_, key, true);
     wl_output_destroy(reinterpret_cast<wl_output*>(key));
     return;
   }

@@ -50,10 +50,12 @@ class Display {
   // that brings them.
   const OutputScales& scales();
   [[nodiscard]] bool isOutput(OutputKey key) const { return outputs_.count(key) != 0; }
-  // Called when an output goes away, so that windows forget they were on it.
-  void setOutputGone(void (*gone)(void* data, OutputKey output), void* data) {
-    outputGone_ = gone;
-    outputGoneData_ = data;
+  // Called when an output goes away (gone) or has a new scale, so that windows forget they
+  // were on it or follow it.
+  using OutputChanged = void (*)(void* data, OutputKey output, bool gone);
+  void setOutputChanged(OutputChanged changed, void* data) {
+    outputChanged_ = changed;
+    outputChangedData_ = data;
   }
 
   [[nodiscard]] int fd() const;
@@ -89,8 +91,8 @@ class Display {
   std::map<OutputKey, std::uint32_t> outputs_;  // bound outputs and their registry names
   OutputScales scales_;
   bool scalesKnown_ = false;
-  void (*outputGone_)(void*, OutputKey) = nullptr;
-  void* outputGoneData_ = nullptr;
+  OutputChanged outputChanged_ = nullptr;
+  void* outputChangedData_ = nullptr;
   std::string lostPrefix_;
 };
 

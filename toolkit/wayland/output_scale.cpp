@@ -13,9 +13,11 @@ void OutputScales::announce(OutputKey output, std::int32_t scale) {
   outputs_[output].pending = saneScale(scale);
 }
 
-void OutputScales::done(OutputKey output) {
+bool OutputScales::done(OutputKey output) {
   auto it = outputs_.find(output);
-  if (it != outputs_.end()) it->second.scale = it->second.pending;
+  if (it == outputs_.end() || it->second.scale == it->second.pending) return false;
+  it->second.scale = it->second.pending;
+  return true;
 }
 
 void OutputScales::remove(OutputKey output) { outputs_.erase(output); }

@@ -27,9 +27,10 @@ int saneScale(std::int32_t announced);
 
 class OutputScales {
  public:
-  // wl_output.scale, effective at the output's next wl_output.done.
+  // wl_output.scale, effective at the output's next wl_output.done, which says whether the
+  // output's scale changed.
   void announce(OutputKey output, std::int32_t scale);
-  void done(OutputKey output);
+  bool done(OutputKey output);
   void remove(OutputKey output);
 
   // The scale for a window on the given outputs.

@@ -72,6 +72,7 @@ class Toplevel {
   // wl_surface.enter and leave.
   void enterOutput(OutputKey output);
   void leaveOutput(OutputKey output);
+  void outputScaleChanged() { rescale(); }
 
   // Where a surface position (logical, as wl_pointer gives it) falls: the frame part, and
   // the client position in buffer pixels.

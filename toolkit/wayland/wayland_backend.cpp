@@ -11,7 +11,7 @@ std::unique_ptr<Backend> createBackend() { return std::make_unique<WaylandBacken
 
 WaylandBackend::WaylandBackend()
     : seat_(display_, *this), appId_(posix::programName(posix::commandLine())) {
-  display_.setOutputGone(&WaylandBackend::outputGone, this);
+  display_.setOutputChanged(&WaylandBackend::outputChanged, this);
 }
 
 WaylandBackend::~WaylandBackend() {
@@ -19,8 +19,16 @@ WaylandBackend::~WaylandBackend() {
   wl_display_flush(display_.display());
 }
 
-void WaylandBackend::outputGone(void* data, OutputKey output) {
-  for (auto& [id, t] : static_cast<WaylandBackend*>(data)->windows_) t->leaveOutput(output);
+void WaylandBackend::outputChanged(void* data, OutputKey output, bool gone) {
+  auto* self = static_cast<WaylandBackend*>(data);
+  for (auto& [id, t] : self->windows_) {
+    if (gone) {
+      t->leaveOutput(output);
+    } else {
+      t->outputScaleChanged();
+    }
+  }
+  if (self->box_ != nullptr && !gone) self->box_->toplevel().outputScaleChanged();
 }
 
 // --- screen -------------------------------------------------------------------------------

@@ -63,7 +63,7 @@ class WaylandBackend final : public Backend, private SeatSink {
   void flushAll();
   // One wait in the loop's poll; timeoutMs 0 only looks.
   void waitForReady(int timeoutMs);
-  static void outputGone(void* data, OutputKey output);
+  static void outputChanged(void* data, OutputKey output, bool gone);
 
   // Declared first so that it is closed last.
   Display display_;
