@@ -1,0 +1,96 @@
+// The window as sway shows it, with sway's frame and with the program's own: names,
+// place and size, the first paint, closing.
+#include "wayland_session.h"
+
+namespace wle2e {
+namespace {
+
+using xtest::rgb;
+using xtest::rgbText;
+
+// Everything of the client area outside Image1 is the button face; inside it, every pixel
+// is either the face (the keyed-out white) or a pure red of the disc, and exactly the
+// disc's pixels are red.
+void expectOnlyDiscOverFace(const xtest::Snapshot& client, Point imageAt) {
+  const auto& a = client.area();
+  int strayFace = 0, disc = 0, other = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const Rgb c = client.at(a.x + x, a.y + y);
+      const bool inImage = x >= imageAt.x && x < imageAt.x + e2e::kControlSize &&
+                           y >= imageAt.y && y < imageAt.y + e2e::kControlSize;
+      if (!inImage) {
+        strayFace += c != e2e::kFace;
+      } else if (c != e2e::kFace) {
+        ((c & 0xffffu) == 0 && c != 0 ? disc : other)++;
+      }
+    }
+  }
+  EXPECT_EQ(strayFace, 0) << "pixels outside Image1 that are not the button face";
+  EXPECT_EQ(other, 0) << "pixels in Image1 that are neither background nor pure red";
+  EXPECT_EQ(disc, e2e::kDiscPixels);
+}
+
+class Window : public testing::TestWithParam<Frame> {};
+
+TEST_P(Window, OpensWithItsNamesAndSizeAndPaintsExactlyAtOnce) {
+  Session s({GetParam()});
+  ASSERT_TRUE(s.start());
+  s.shot("first-paint");
+  const auto v = s.view();
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->appId, "hover") << "the desktop entry's name, where compositors find the icon";
+  EXPECT_EQ(v->pid, s.program->pid());
+  EXPECT_EQ(v->outer.x, 193);
+  EXPECT_EQ(v->outer.y, 166);
+  if (GetParam() == Frame::Sway) {
+    EXPECT_EQ(v->border, "normal");
+    EXPECT_EQ(s.client(), (Rect{195, v->content.y, kDesignedWidth, kDesignedHeight}))
+        << "with sway's frame the client keeps the designed size";
+  } else {
+    EXPECT_EQ(v->border, "csd");
+    EXPECT_EQ(v->content, (Rect{193, 166, kDesignedWidth, kDesignedHeight}))
+        << "with its own frame the outer size is the designed one";
+  }
+
+  const auto client = s.clientSnapshot();
+  auto at = [&](int x, int y) { return client.at(x, y); };
+  struct Probe {
+    const char* what;
+    int x, y;
+    Rgb expected;
+  };
+  const Probe probes[] = {
+      {"disc centre", 83, 67, e2e::kRed},
+      {"outline, left end of the centre row", 33, 67, rgb(102, 0, 0)},
+      {"outline, right end of the centre row", 133, 67, rgb(102, 0, 0)},
+      {"outline, top of the centre column", 83, 17, rgb(102, 0, 0)},
+      {"40 px left of the centre", 43, 67, rgb(177, 0, 0)},
+      {"white top-left corner", 32, 16, e2e::kFace},
+      {"white top-right corner", 32 + 102, 16, e2e::kFace},
+      {"white bottom-left corner (the key pixel)", 32, 16 + 102, e2e::kFace},
+      {"2-pixel strip right of the picture", 135, 50, e2e::kFace},
+      {"2-pixel strip below the picture", 83, 120, e2e::kFace},
+      {"where hidden Image2 lies", 200, 60, e2e::kFace},
+      {"bottom-right corner", client.area().width - 1, client.area().height - 1, e2e::kFace},
+  };
+  for (const auto& p : probes) {
+    EXPECT_EQ(rgbText(at(p.x, p.y)), rgbText(p.expected))
+        << p.what << " at client (" << p.x << "," << p.y << ")";
+  }
+  expectOnlyDiscOverFace(client, e2e::kImageAt);
+}
+
+TEST_P(Window, ClosingThroughTheCompositorExitsWithZero) {
+  Session s({GetParam()});
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(s.sway.kill("title=Form1"));
+  EXPECT_EQ(s.program->waitExit(10s), 0) << s.program->stderrText();
+  EXPECT_TRUE(s.sway.views("app_id=hover").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, Window, testing::Values(Frame::Sway, Frame::Own),
+                         [](const auto& p) { return frameName(p.param); });
+
+}  // namespace
+}  // namespace wle2e
