@@ -12,20 +12,36 @@ wltest::SwayOptions swayOptions(const SessionOptions& o) {
   wltest::SwayOptions s;
   s.serverDecorations = o.frame == Frame::Sway;
   s.floating = o.floating;
+  s.xwayland = o.x11;
   return s;
 }
 
 }  // namespace
 
 Session::Session(const SessionOptions& options)
-    : sway(swayOptions(options)), frame_(options.frame) {
+    : sway(swayOptions(options)), frame_(options.frame), x11_(options.x11) {
   if (options.scale != 1 && !sway.setScale(options.scale))
     throw std::runtime_error("sway refused the output scale");
+  if (x11_) {
+    if (!xtest::pollUntil([&] { return !sway.xDisplay().empty(); }))
+      throw std::runtime_error("sway started no X server:\n" + sway.log());
+    if (!sway.allowRootX()) throw std::runtime_error("xhost failed:\n" + sway.log());
+  }
 }
 
 void Session::launch(const std::vector<std::string>& args,
                      const std::vector<std::pair<std::string, std::string>>& env,
                      const std::string& executable) {
+  if (x11_) {
+    // nsenter enters and then runs the program in its own process: its pid is the program's.
+    auto argv = sway.xCommand({executable});
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto all = env;
+    all.emplace_back("HOVER_BACKEND", "x11");
+    program.emplace(xtest::Program::Options{
+        argv.front(), {argv.begin() + 1, argv.end()}, sway.xDisplay(), all});
+    return;
+  }
   auto all = sway.clientEnv();
   all.emplace_back("HOVER_BACKEND", "wayland");
   all.insert(all.end(), env.begin(), env.end());
@@ -131,6 +147,31 @@ void Session::shot(const std::string& label) {
     if (ch == '/') ch = '_';
   }
   sway.screenshot(std::filesystem::path(dir) / (name + ".png"));
+}
+
+void expectOnlyDiscOverFace(const xtest::Snapshot& client, Point imageAt) {
+  const auto& a = client.area();
+  int strayFace = 0, disc = 0, other = 0;
+  std::string firstStray;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const Rgb c = client.at(a.x + x, a.y + y);
+      const bool inImage = x >= imageAt.x && x < imageAt.x + e2e::kControlSize &&
+                           y >= imageAt.y && y < imageAt.y + e2e::kControlSize;
+      if (!inImage) {
+        if (c != e2e::kFace && strayFace++ == 0) {
+          firstStray = xtest::rgbText(c) + " at (" + std::to_string(x) + "," +
+                       std::to_string(y) + ")";
+        }
+      } else if (c != e2e::kFace) {
+        ((c & 0xffffu) == 0 && c != 0 ? disc : other)++;
+      }
+    }
+  }
+  EXPECT_EQ(strayFace, 0) << "pixels outside Image1 that are not the button face, the first "
+                          << firstStray << " of " << a.width << "x" << a.height;
+  EXPECT_EQ(other, 0) << "pixels in Image1 that are neither background nor pure red";
+  EXPECT_EQ(disc, e2e::kDiscPixels);
 }
 
 }  // namespace wle2e

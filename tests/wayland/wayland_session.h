@@ -40,6 +40,8 @@ struct SessionOptions {
   Frame frame = Frame::Sway;
   int scale = 1;
   bool floating = true;
+  // The program's X11 backend on sway's X server, instead of its Wayland one.
+  bool x11 = false;
 };
 
 class Session {
@@ -52,7 +54,8 @@ class Session {
   [[nodiscard]] Frame frame() const { return frame_; }
   [[nodiscard]] int scale() const { return sway.scale(); }
 
-  // Starts the program, forced onto Wayland, and does not wait.
+  // Starts the program, forced onto its Wayland backend (or its X11 one, inside sway's
+  // namespaces), and does not wait.
   void launch(const std::vector<std::string>& args = {},
               const std::vector<std::pair<std::string, std::string>>& env = {},
               const std::string& executable = HOVER_EXE);
@@ -82,8 +85,14 @@ class Session {
 
  private:
   Frame frame_;
+  bool x11_;
   std::optional<Rect> client_;  // from the start; client() reads it anew
   Point imageAt_ = e2e::kImageAt;
 };
+
+// Everything of the client area outside Image1 is the button face; inside it, every pixel
+// is either the face (the keyed-out white) or a pure red of the disc, and exactly the
+// disc's pixels are red: no fringe, no blend, nothing missing.
+void expectOnlyDiscOverFace(const xtest::Snapshot& client, Point imageAt);
 
 }  // namespace wle2e

@@ -8,29 +8,6 @@ namespace {
 using xtest::rgb;
 using xtest::rgbText;
 
-// Everything of the client area outside Image1 is the button face; inside it, every pixel
-// is either the face (the keyed-out white) or a pure red of the disc, and exactly the
-// disc's pixels are red.
-void expectOnlyDiscOverFace(const xtest::Snapshot& client, Point imageAt) {
-  const auto& a = client.area();
-  int strayFace = 0, disc = 0, other = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      const Rgb c = client.at(a.x + x, a.y + y);
-      const bool inImage = x >= imageAt.x && x < imageAt.x + e2e::kControlSize &&
-                           y >= imageAt.y && y < imageAt.y + e2e::kControlSize;
-      if (!inImage) {
-        strayFace += c != e2e::kFace;
-      } else if (c != e2e::kFace) {
-        ((c & 0xffffu) == 0 && c != 0 ? disc : other)++;
-      }
-    }
-  }
-  EXPECT_EQ(strayFace, 0) << "pixels outside Image1 that are not the button face";
-  EXPECT_EQ(other, 0) << "pixels in Image1 that are neither background nor pure red";
-  EXPECT_EQ(disc, e2e::kDiscPixels);
-}
-
 class Window : public testing::TestWithParam<Frame> {};
 
 TEST_P(Window, OpensWithItsNamesAndSizeAndPaintsExactlyAtOnce) {

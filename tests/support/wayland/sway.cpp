@@ -171,8 +171,10 @@ Sway::Sway(const SwayOptions& options) {
   if (!up) throw std::runtime_error("sway did not come up within 30 s:\n" + log());
 
   pointer_ = std::make_unique<VirtualPointer>(socket_, outputWidth(), outputHeight());
-  // Out of the way of every window the tests look at: the cursor is in every grab.
-  pointer_->moveTo(outputWidth() - 4, outputHeight() - 4);
+  // Out of the way of every window the tests look at: the cursor is in every grab. In the
+  // top-right corner only the arrow's left edge is on the output, over sway's title bar
+  // when a window is tiled.
+  pointer_->moveTo(outputWidth() - 1, 0);
 }
 
 Sway::~Sway() {
