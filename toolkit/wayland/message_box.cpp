@@ -36,7 +36,7 @@ MessageBox::MessageBox(Display& display, const BoxSpec& box, const std::string& 
   ToplevelSpec t;
   t.title = box.title;
   t.appId = appId;
-  t.outer = FrameLayout::outerFor(toLogical(Size{face_.image.width, face_.image.height}, scale), true);
+  t.size = toLogical(Size{face_.image.width, face_.image.height}, scale);
   t.fixedSize = true;
   t.parent = parent;
   t.caption = caption;

@@ -66,8 +66,8 @@ Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const Tople
   static const zxdg_toplevel_decoration_v1_listener decorationListener{&Toplevel::onDecoration};
 
   scale_ = committedScale_ = display.scales().scaleFor({});
-  normalClient_ = FrameLayout::clientFor(spec.outer, true);
-  clientLogical_ = normalClient_;
+  normalGeometry_ = spec.size;
+  clientLogical_ = spec.fixedSize ? spec.size : FrameLayout::clientFor(spec.size, true);
 
   surface_ = wl_compositor_create_surface(display.compositor());
   wl_surface_add_listener(surface_, &surfaceListener, this);
@@ -85,14 +85,8 @@ Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const Tople
     zxdg_toplevel_decoration_v1_set_mode(decoration_,
                                          ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
-  if (spec.fixedSize) {
-    // Both decoration modes are possible yet; the client size is the same in either, and
-    // so is the frame the program draws itself, so the bound is known now.
-    const Size outer = FrameLayout::outerFor(normalClient_, true);
-    const Size bound = decoration_ != nullptr ? normalClient_ : outer;
-    xdg_toplevel_set_min_size(toplevel_, bound.width, bound.height);
-    xdg_toplevel_set_max_size(toplevel_, bound.width, bound.height);
-  }
+  csd_ = decoration_ == nullptr;  // until the compositor answers the request
+  if (spec.fixedSize) boundBoxSize();
   // The first commit carries no buffer: it asks for the first configure.
   wl_surface_commit(surface_);
 }
@@ -102,6 +96,13 @@ Toplevel::~Toplevel() {
   xdg_toplevel_destroy(toplevel_);
   xdg_surface_destroy(xdgSurface_);
   wl_surface_destroy(surface_);
+}
+
+// A box is not to be resized: its geometry, with or without the program's own frame.
+void Toplevel::boundBoxSize() {
+  const Size bound = csd_ ? FrameLayout::outerFor(spec_.size, true) : spec_.size;
+  xdg_toplevel_set_min_size(toplevel_, bound.width, bound.height);
+  xdg_toplevel_set_max_size(toplevel_, bound.width, bound.height);
 }
 
 void Toplevel::awaitConfigure() {
@@ -138,13 +139,17 @@ void Toplevel::apply(std::uint32_t serial) {
   maximized_ = pendingMaximized_;
   fullscreen_ = pendingFullscreen_;
   activated_ = pendingActivated_;
-  if (!pendingSize_.width || spec_.fixedSize) {
-    clientLogical_ = normalClient_;
+  if (spec_.fixedSize) {
+    clientLogical_ = spec_.size;
+    if (wasCsd != csd_) boundBoxSize();
   } else {
     // The configured size is the window geometry: the outer one where the program draws
-    // the frame, the client where the compositor does.
-    clientLogical_ = csd_ ? FrameLayout::clientFor(pendingSize_, edges()) : pendingSize_;
-    if (!maximized_ && !fullscreen_) normalClient_ = clientLogical_;
+    // the frame, the client where the compositor does. When the decoration mode flips, the
+    // geometry stays, so sway's echo of it (with the new mode) changes nothing.
+    const bool sized = pendingSize_.width > 0;
+    if (sized && !maximized_ && !fullscreen_) normalGeometry_ = pendingSize_;
+    const Size geometry = sized ? pendingSize_ : normalGeometry_;
+    clientLogical_ = csd_ ? FrameLayout::clientFor(geometry, edges()) : geometry;
   }
   xdg_surface_ack_configure(xdgSurface_, serial);
   configured_ = true;

@@ -37,7 +37,10 @@ using CaptionPainter = std::function<void(PixelImage& image, const Rect& area,
 struct ToplevelSpec {
   std::string title;
   std::string appId;
-  Size outer;               // logical; the designed outer size, own frame included
+  // Logical pixels. A window's size is its window geometry as designed: the outer size with
+  // the program's own frame, the client's where the compositor draws the frame (which it
+  // never measures out to the client). A box's (fixedSize) is its client size.
+  Size size;
   bool fixedSize = false;   // a box: the compositor is asked not to resize it
   const class Toplevel* parent = nullptr;
   CaptionPainter caption;   // may be empty: no text in the title bar
@@ -99,6 +102,7 @@ class Toplevel {
   void relayout();
   void rescale();
   void paintFrame();
+  void boundBoxSize();
   void push(Event::Kind kind);
   [[nodiscard]] bool edges() const { return csd_ && !maximized_ && !fullscreen_; }
   [[nodiscard]] Size outerBuffer() const;
@@ -129,7 +133,7 @@ class Toplevel {
   bool maximized_ = false;
   bool fullscreen_ = false;
   bool activated_ = false;
-  Size normalClient_;   // logical client size when neither maximised nor fullscreen
+  Size normalGeometry_;  // logical window geometry when neither maximised nor fullscreen
   Size clientLogical_;
   int scale_ = 1;
   int committedScale_ = 1;

@@ -66,7 +66,7 @@ WindowId WaylandBackend::createWindow(const WindowSpec& request) {
   spec.title = request.caption;
   spec.appId = appId_;
   // The compositor places the window; only the size is the program's to ask for.
-  spec.outer = Size{request.outer.width(), request.outer.height()};
+  spec.size = Size{request.outer.width(), request.outer.height()};
   const WindowId id = nextId_++;
   auto t = std::make_unique<Toplevel>(display_, queue_, id, spec);
   t->awaitConfigure();
