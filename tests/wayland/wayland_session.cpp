@@ -48,7 +48,7 @@ void Session::launch(const std::vector<std::string>& args,
   program.emplace(xtest::Program::Options{executable, args, std::nullopt, all});
 }
 
-bool Session::start(const std::vector<std::string>& args) {
+bool Session::start(const std::vector<std::string>& args, Point imageAt) {
   launch(args);
   const auto v = sway.waitView("title=Form1");
   if (!v) {
@@ -58,26 +58,23 @@ bool Session::start(const std::vector<std::string>& args) {
                   << program->stderrText();
     return false;
   }
-  // At scale 1 Image1 is where it was designed to be; at other scales the layout follows
-  // the measured font, and the tests say where they expect it. The window may still be
-  // moving to its place when it first shows in the tree: each look asks sway anew.
-  bool painted;
-  if (scale() == 1) {
-    imageAt_ = e2e::kImageAt;
-    const int c = e2e::kDiscCentre;
-    painted = xtest::pollUntil([&] {
-      client();
-      return clientPixel(imageAt_.x + c, imageAt_.y + c) == e2e::kRed;
-    });
-  } else {
-    painted = xtest::pollUntil([&] {
-      const auto o = e2e::pictureOrigin(clientSnapshot());
-      if (o) imageAt_ = *o;
-      return o.has_value();
-    });
-  }
-  EXPECT_TRUE(painted) << "no disc was painted in the client area";
+  const bool painted = waitImageAt(imageAt);
+  EXPECT_TRUE(painted) << "the picture was not painted at client (" << imageAt.x << ","
+                       << imageAt.y << ")";
   return painted;
+}
+
+bool Session::waitImageAt(Point at) {
+  imageAt_ = at;
+  // The window may still be moving to its place when it first shows in the tree: each
+  // look asks sway anew.
+  return xtest::pollUntil([&] {
+    client();
+    const int c = e2e::kDiscCentre;
+    if (clientPixel(at.x + c, at.y + c) != e2e::kRed) return false;
+    const auto o = e2e::pictureOrigin(clientSnapshot());
+    return o && o->x == at.x && o->y == at.y;
+  });
 }
 
 std::optional<wltest::View> Session::view(const std::string& title) {

@@ -59,9 +59,12 @@ class Session {
   void launch(const std::vector<std::string>& args = {},
               const std::vector<std::pair<std::string, std::string>>& env = {},
               const std::string& executable = HOVER_EXE);
-  // Starts the program and waits for Form1 in sway's tree and its disc painted; fails
-  // the test when either does not happen.
-  bool start(const std::vector<std::string>& args = {});
+  // Starts the program and waits for Form1 in sway's tree and its picture painted with
+  // its top-left at imageAt (client buffer pixels); fails the test when either does not
+  // happen.
+  bool start(const std::vector<std::string>& args = {}, Point imageAt = e2e::kImageAt);
+  // Waits for the picture to be painted at imageAt, and takes it as Image1's place.
+  bool waitImageAt(Point imageAt);
 
   // The window's surface and its client area, in physical pixels of the layout.
   std::optional<wltest::View> view(const std::string& title = "Form1");
@@ -71,8 +74,7 @@ class Session {
   // What a person sees of the client area, in client coordinates.
   xtest::Snapshot clientSnapshot();
   Rgb clientPixel(int x, int y);
-  // Which picture Image1 shows, and where it is (client buffer pixels): the designed
-  // place at scale 1, where it was first painted at other scales.
+  // Which picture Image1 shows, and where it is (client buffer pixels).
   Shown shown();
   bool waitShown(Shown s);
   [[nodiscard]] Point imageAt() const { return imageAt_; }
