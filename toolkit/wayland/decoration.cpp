@@ -192,6 +192,8 @@ void paintFrame(PixelImage& image, const FrameLayout& layout, const FrameLook& l
   fill(image, Rect{client.right, client.top, outer.width, outer.height}, bar);
   fill(image, Rect{client.left, client.bottom, client.right, outer.height}, bar);
   if (client.left > 0) outline(image, all, s, shadow);
+  // Where the title bar meets the client: seen even when the bar is the client's colour.
+  fill(image, Rect{client.left, client.top - s, client.right, client.top}, shadow);
   for (FramePart b : {FramePart::Minimize, FramePart::Maximize, FramePart::Close}) {
     const Rect r = layout.button(b);
     if (r.empty()) continue;
