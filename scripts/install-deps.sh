@@ -8,6 +8,7 @@ packages=(
   # the build
   build-essential cmake pkg-config
   libx11-dev libxext-dev libxrender-dev libxft-dev libfontconfig-dev
+  libwayland-dev wayland-protocols
   libgtest-dev libgmock-dev
   # the font whose metrics the window's layout is designed for
   fonts-liberation
