@@ -35,7 +35,6 @@ const xdg_wm_base_listener kWmBaseListener{ping};
 
 void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t) {}
-void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
 
 // The versions asked for: the oldest that has what the backend uses.
 constexpr std::uint32_t kCompositorVersion = 4;  // wl_surface.damage_buffer
@@ -46,6 +45,13 @@ constexpr std::uint32_t kOutputVersion = 2;      // wl_output.scale and done
 
 void Display::outputScale(void* data, wl_output* output, std::int32_t factor) {
   static_cast<Display*>(data)->scales_.announce(reinterpret_cast<OutputKey>(output), factor);
+}
+
+void Display::outputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
+                         std::int32_t height, std::int32_t) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  static_cast<Display*>(data)->scales_.announceMode(reinterpret_cast<OutputKey>(output), width,
+                                                    height);
 }
 
 void Display::outputDone(void* data, wl_output* output) {
@@ -80,7 +86,7 @@ void Display::global(void* data, wl_registry* registry, std::uint32_t name,
     self->decorations_ = static_cast<zxdg_decoration_manager_v1*>(
         bind(&zxdg_decoration_manager_v1_interface, 1));
   } else if (which == wl_output_interface.name && version >= kOutputVersion) {
-    static const wl_output_listener listener{outputGeometry, outputMode, &Display::outputDone,
+    static const wl_output_listener listener{outputGeometry, &Display::outputMode, &Display::outputDone,
                                              &Display::outputScale, nullptr, nullptr};
     auto* output = static_cast<wl_output*>(bind(&wl_output_interface, kOutputVersion));
     wl_output_add_listener(output, &listener, self);

@@ -49,6 +49,8 @@ class Display {
   // The outputs' scales, with their first answers in: the first call makes the round trip
   // that brings them.
   const OutputScales& scales();
+  // What has been heard so far, without asking.
+  [[nodiscard]] const OutputScales& knownScales() const { return scales_; }
   [[nodiscard]] bool isOutput(OutputKey key) const { return outputs_.count(key) != 0; }
   // Called when an output goes away (gone) or has a new scale, so that windows forget they
   // were on it or follow it.
@@ -77,6 +79,8 @@ class Display {
   static void globalRemove(void* data, wl_registry* registry, std::uint32_t name);
   static void outputScale(void* data, wl_output* output, std::int32_t factor);
   static void outputDone(void* data, wl_output* output);
+  static void outputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
+                         std::int32_t height, std::int32_t refresh);
 
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;

@@ -13,11 +13,31 @@ void OutputScales::announce(OutputKey output, std::int32_t scale) {
   outputs_[output].pending = saneScale(scale);
 }
 
+void OutputScales::announceMode(OutputKey output, std::int32_t width, std::int32_t height) {
+  // A mode is the compositor's word too: kept only when it could be a screen.
+  constexpr std::int32_t kMaxSide = 1 << 16;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
+  outputs_[output].pendingMode = Size{width, height};
+}
+
 bool OutputScales::done(OutputKey output) {
   auto it = outputs_.find(output);
-  if (it == outputs_.end() || it->second.scale == it->second.pending) return false;
+  if (it == outputs_.end()) return false;
+  it->second.mode = it->second.pendingMode;
+  if (it->second.scale == it->second.pending) return false;
   it->second.scale = it->second.pending;
   return true;
+}
+
+Size OutputScales::largestMode() const {
+  Size best;
+  for (const auto& [key, output] : outputs_) {
+    if (static_cast<long long>(output.mode.width) * output.mode.height >
+        static_cast<long long>(best.width) * best.height) {
+      best = output.mode;
+    }
+  }
+  return best;
 }
 
 void OutputScales::remove(OutputKey output) { outputs_.erase(output); }

@@ -30,16 +30,22 @@ class OutputScales {
   // wl_output.scale, effective at the output's next wl_output.done, which says whether the
   // output's scale changed.
   void announce(OutputKey output, std::int32_t scale);
+  // wl_output.mode with the current flag: the output's size in its own pixels.
+  void announceMode(OutputKey output, std::int32_t width, std::int32_t height);
   bool done(OutputKey output);
   void remove(OutputKey output);
 
   // The scale for a window on the given outputs.
   [[nodiscard]] int scaleFor(const std::set<OutputKey>& on) const;
+  // The largest output's size in its own pixels; 0 x 0 before any says.
+  [[nodiscard]] Size largestMode() const;
 
  private:
   struct Output {
     int pending = 1;
     int scale = 1;
+    Size pendingMode;
+    Size mode;
   };
   std::map<OutputKey, Output> outputs_;
 };

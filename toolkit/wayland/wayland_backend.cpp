@@ -40,7 +40,10 @@ int WaylandBackend::screenDensity() {
   return kDensityAtScale1 * display_.scales().scaleFor({});
 }
 
-Size WaylandBackend::screenSize() const { return Size{}; }
+Size WaylandBackend::screenSize() const {
+  // Output modes come in the round trip that the first density question makes.
+  return display_.knownScales().largestMode();
+}
 
 int WaylandBackend::textHeight(const FontSpec& font) {
   // Stand-in until the program's font measuring is shared by both backends: the designed

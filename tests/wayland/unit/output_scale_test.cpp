@@ -55,3 +55,22 @@ TEST(ScaleArithmetic, SurfacePositionsLandOnTheBufferPixelUnderThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutputScales, TheLargestCurrentModeIsTheScreen) {
+  tk::wayland::OutputScales s;
+  EXPECT_EQ(s.largestMode(), (tk::Size{}));
+  s.announceMode(1, 1024, 768);
+  EXPECT_EQ(s.largestMode(), (tk::Size{})) << "a mode counts from its output's done";
+  s.done(1);
+  s.announceMode(2, 1920, 1080);
+  s.announceMode(3, -5, 100000);  // nonsense from the compositor is not a screen
+  s.done(2);
+  s.done(3);
+  EXPECT_EQ(s.largestMode(), (tk::Size{1920, 1080}));
+  s.remove(2);
+  EXPECT_EQ(s.largestMode(), (tk::Size{1024, 768}));
+}
+
+}  // namespace
