@@ -105,6 +105,11 @@ TEST(SwayKit, PlacesPaintsAndDrivesTheWindowAndClosesIt) {
   EXPECT_TRUE(probe.said("button 272 0")) << probe.output();
   EXPECT_TRUE(probe.said("leave")) << probe.output();
 
+  // The new window has the keyboard's focus.
+  sway.keyboard().tap(wltest::kKeyReturn);
+  EXPECT_TRUE(probe.said("key 28 1")) << probe.output();
+  EXPECT_TRUE(probe.said("key 28 0")) << probe.output();
+
   ASSERT_TRUE(sway.kill("app_id=hover"));
   EXPECT_EQ(probe.process().waitExit(10s), 0);
 }

@@ -7,7 +7,8 @@
  * It is titled "Form1" and shows a grey (240,240,240) surface, 285 x 289 unless configured otherwise, with a
  * red 103 x 103 square at (32,16), and writes one line to standard output for each
  * configure, pointer event and decoration mode it is told:
- *   configure W H | enter X Y | motion X Y | leave | button CODE 0|1 | decoration MODE
+ *   configure W H | enter X Y | motion X Y | leave | button CODE 0|1 | key CODE 0|1 |
+ *   decoration MODE
  * It exits 0 when the compositor closes it and 1 when it loses the compositor. */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -205,12 +206,59 @@ static const struct wl_pointer_listener pointer_listener = {
     .axis_stop = pointer_axis_stop,
     .axis_discrete = pointer_axis_discrete};
 
+static void keyboard_keymap(void* data, struct wl_keyboard* keyboard, uint32_t format,
+                            int32_t fd, uint32_t size) {
+  (void)data, (void)keyboard, (void)format, (void)size;
+  close(fd);
+}
+
+static void keyboard_enter(void* data, struct wl_keyboard* keyboard, uint32_t serial,
+                           struct wl_surface* surface, struct wl_array* keys) {
+  (void)data, (void)keyboard, (void)serial, (void)surface, (void)keys;
+}
+
+static void keyboard_leave(void* data, struct wl_keyboard* keyboard, uint32_t serial,
+                           struct wl_surface* surface) {
+  (void)data, (void)keyboard, (void)serial, (void)surface;
+}
+
+static void keyboard_key(void* data, struct wl_keyboard* keyboard, uint32_t serial,
+                         uint32_t time, uint32_t key, uint32_t state) {
+  (void)data, (void)keyboard, (void)serial, (void)time;
+  printf("key %u %u\n", key, state);
+}
+
+static void keyboard_modifiers(void* data, struct wl_keyboard* keyboard, uint32_t serial,
+                               uint32_t depressed, uint32_t latched, uint32_t locked,
+                               uint32_t group) {
+  (void)data, (void)keyboard, (void)serial, (void)depressed, (void)latched, (void)locked,
+      (void)group;
+}
+
+static void keyboard_repeat_info(void* data, struct wl_keyboard* keyboard, int32_t rate,
+                                 int32_t delay) {
+  (void)data, (void)keyboard, (void)rate, (void)delay;
+}
+
+static const struct wl_keyboard_listener keyboard_listener = {
+    .keymap = keyboard_keymap,
+    .enter = keyboard_enter,
+    .leave = keyboard_leave,
+    .key = keyboard_key,
+    .modifiers = keyboard_modifiers,
+    .repeat_info = keyboard_repeat_info};
+
 static void seat_capabilities(void* data, struct wl_seat* seat, uint32_t capabilities) {
   static struct wl_pointer* pointer;
+  static struct wl_keyboard* keyboard;
   (void)data;
   if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && pointer == NULL) {
     pointer = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(pointer, &pointer_listener, NULL);
+  }
+  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && keyboard == NULL) {
+    keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
   }
 }
 

@@ -175,9 +175,11 @@ Sway::Sway(const SwayOptions& options) {
   // top-right corner only the arrow's left edge is on the output, over sway's title bar
   // when a window is tiled.
   pointer_->moveTo(outputWidth() - 1, 0);
+  keyboard_ = std::make_unique<VirtualKeyboard>(socket_);
 }
 
 Sway::~Sway() {
+  keyboard_.reset();
   pointer_.reset();
   process_.reset();
 }

@@ -102,6 +102,34 @@ class VirtualPointer {
   unsigned time_ = 0;
 };
 
+// Linux input codes of the keys the boxes answer.
+inline constexpr unsigned kKeyEscape = 1;
+inline constexpr unsigned kKeyReturn = 28;
+inline constexpr unsigned kKeySpace = 57;
+inline constexpr unsigned kKeyKeypadEnter = 96;
+
+// A virtual keyboard of the compositor's, held as the pointer is (a headless seat has no
+// keyboard either); each request is followed by a round trip.
+class VirtualKeyboard {
+ public:
+  explicit VirtualKeyboard(const std::filesystem::path& socket);
+  ~VirtualKeyboard();
+  VirtualKeyboard(const VirtualKeyboard&) = delete;
+  VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
+
+  void press(unsigned code);
+  void release(unsigned code);
+  void tap(unsigned code);
+
+  struct Objects;
+
+ private:
+  void commit();
+  wl_display* display_ = nullptr;
+  std::unique_ptr<Objects> objects_;
+  unsigned time_ = 0;
+};
+
 // A window as sway's tree shows it, in physical pixels of the layout.
 struct View {
   Rect outer;    // the container: the window with sway's border and title bar
@@ -164,6 +192,7 @@ class Sway {
   [[nodiscard]] int outputHeight() const { return 768; }
 
   VirtualPointer& pointer() { return *pointer_; }
+  VirtualKeyboard& keyboard() { return *keyboard_; }
   // Physical pixels of the layout read through grim; `area` must lie on the output.
   Snapshot grab(Rect area);
   // The whole output as a PNG file, for looking at.
@@ -180,6 +209,7 @@ class Sway {
   std::filesystem::path socket_, ipc_;
   std::unique_ptr<xtest::Process> process_;
   std::unique_ptr<VirtualPointer> pointer_;
+  std::unique_ptr<VirtualKeyboard> keyboard_;
   int scale_ = 1;
 };
 
