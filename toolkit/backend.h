@@ -35,6 +35,16 @@ enum ShiftFlag : unsigned {
 };
 using ShiftState = unsigned;
 
+constexpr ShiftState shiftFlagOf(MouseButton b) {
+  switch (b) {
+    case MouseButton::Left: return ssLeft;
+    case MouseButton::Middle: return ssMiddle;
+    case MouseButton::Right: return ssRight;
+    case MouseButton::None: break;
+  }
+  return 0;
+}
+
 struct Event {
   enum class Kind : std::uint8_t {
     PointerMove,   // x, y relative to the client window; may lie outside it during a grab

@@ -56,6 +56,31 @@ class QuitSignals {
   int fd_ = -1;
 };
 
+// The quit signals and the timers as a backend's loop takes them, after the display's own
+// events: a pending quit first, then one due timer, each only when the last poll found its
+// descriptor ready, so an idle wake-up reads nothing it need not.
+class LoopSources {
+ public:
+  // Appends the descriptors to poll after the display's.
+  void addPollFds(std::vector<pollfd>& fds) const;
+  // What the poll found, the sources' descriptors starting at fds[first].
+  void noteReady(const std::vector<pollfd>& fds, std::size_t first);
+  // Everything may be waiting, as after a loop of someone else's (a modal box).
+  void lookAgain();
+  // A Quit or a Timer event, if one is due.
+  bool take(Event& event);
+  [[nodiscard]] int quitFd() const { return quit_.fd(); }
+  TimerId addTimer(unsigned intervalMs) { return timers_.add(intervalMs); }
+  void removeTimer(TimerId timer) { timers_.remove(timer); }
+
+ private:
+  static constexpr int kAllTimers = 1 << 30;
+  QuitSignals quit_;
+  TimerSet timers_;
+  bool quitReady_ = true;  // before the first poll anything may be waiting
+  int timersReady_ = kAllTimers;
+};
+
 // Sleeps until one of fds is ready or timeoutMs pass (-1: no limit), retrying on EINTR.
 // Returns false when fds[0], the display connection, hung up or failed.
 [[nodiscard]] bool waitForInput(std::vector<pollfd>& fds, int timeoutMs = -1);

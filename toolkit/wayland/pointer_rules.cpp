@@ -4,18 +4,6 @@
 
 namespace tk::wayland {
 
-namespace {
-ShiftState flagOf(MouseButton b) {
-  switch (b) {
-    case MouseButton::Left: return ssLeft;
-    case MouseButton::Middle: return ssMiddle;
-    case MouseButton::Right: return ssRight;
-    case MouseButton::None: break;
-  }
-  return 0;
-}
-}  // namespace
-
 MouseButton mouseButtonOf(std::uint32_t code) {
   switch (code) {
     case kButtonLeft: return MouseButton::Left;
@@ -38,7 +26,7 @@ std::optional<Event> PointerRules::move(WindowId window, Point pos, bool overCli
 
 std::optional<Event> PointerRules::button(WindowId window, MouseButton which, bool down,
                                           Point pos, bool overClient, std::uint32_t timeMs) {
-  const ShiftState flag = flagOf(which);
+  const ShiftState flag = shiftFlagOf(which);
   if (flag == 0) return std::nullopt;
   Event e;
   e.window = window;

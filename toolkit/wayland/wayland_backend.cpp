@@ -176,37 +176,15 @@ void WaylandBackend::flushAll() {
 void WaylandBackend::waitForReady(int timeoutMs) {
   flushAll();
   pollFds_.resize(1);  // keeps its capacity: no allocation once the set of timers settles
-  if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
-  timers_.addPollFds(pollFds_);
+  sources_.addPollFds(pollFds_);
   display_.wait(pollFds_, timeoutMs);
-  std::size_t i = 1;
-  if (quit_.fd() >= 0) quitReady_ = quitReady_ || (pollFds_[i++].revents & POLLIN) != 0;
-  for (; i < pollFds_.size(); ++i) timersReady_ += (pollFds_[i].revents & POLLIN) != 0 ? 1 : 0;
+  sources_.noteReady(pollFds_, 1);
 }
 
 bool WaylandBackend::nextEvent(Event& event, bool wait) {
   bool looked = false;
   for (;;) {
-    if (queue_.pop(event)) return true;
-    if (quitReady_) {
-      quitReady_ = false;
-      if (auto code = quit_.takeQuitCode()) {
-        event = Event{};
-        event.kind = Event::Kind::Quit;
-        event.code = *code;
-        return true;
-      }
-    }
-    while (timersReady_ > 0) {
-      --timersReady_;
-      if (const TimerId timer = timers_.takeExpired(); timer != 0) {
-        event = Event{};
-        event.kind = Event::Kind::Timer;
-        event.timer = timer;
-        return true;
-      }
-      timersReady_ = 0;
-    }
+    if (queue_.pop(event) || sources_.take(event)) return true;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.
       if (looked) {
@@ -236,17 +214,14 @@ void WaylandBackend::showMessageBox(const BoxSpec& box,
   while (!shown.done()) {
     flushAll();
     pollFds_.resize(1);
-    if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
+    if (sources_.quitFd() >= 0) pollFds_.push_back(pollfd{sources_.quitFd(), POLLIN, 0});
     display_.wait(pollFds_, -1);
     shown.takeEvents();
     // A termination signal stays pending for the main loop, which then quits.
-    if (pollFds_.size() > 1 && (pollFds_[1].revents & POLLIN) != 0) {
-      quitReady_ = true;
-      break;
-    }
+    if (pollFds_.size() > 1 && (pollFds_[1].revents & POLLIN) != 0) break;
   }
   // The box ran a loop of its own: whatever it left waiting must be looked at again.
-  timersReady_ = kAllTimers;
+  sources_.lookAgain();
 }
 
 }  // namespace tk::wayland

@@ -41,8 +41,8 @@ class WaylandBackend final : public Backend, private SeatSink {
   [[nodiscard]] Size clientSize(WindowId window) const override;
   void putPixels(WindowId window, const PixelImage& image, const Rect& area) override;
 
-  TimerId createTimer(unsigned intervalMs) override { return timers_.add(intervalMs); }
-  void destroyTimer(TimerId timer) override { timers_.remove(timer); }
+  TimerId createTimer(unsigned intervalMs) override { return sources_.addTimer(intervalMs); }
+  void destroyTimer(TimerId timer) override { sources_.removeTimer(timer); }
 
   bool nextEvent(Event& event, bool wait) override;
 
@@ -67,8 +67,7 @@ class WaylandBackend final : public Backend, private SeatSink {
 
   // Declared first so that it is closed last.
   Display display_;
-  posix::QuitSignals quit_;
-  posix::TimerSet timers_;
+  posix::LoopSources sources_;
   EventQueue queue_;
   Seat seat_;
   PointerRules pointer_;
@@ -78,10 +77,7 @@ class WaylandBackend final : public Backend, private SeatSink {
   WindowId nextId_ = 1;
   MessageBox* box_ = nullptr;  // while one is up: all input goes to it
 
-  static constexpr int kAllTimers = 1 << 30;
   std::vector<pollfd> pollFds_;
-  bool quitReady_ = true;
-  int timersReady_ = kAllTimers;
 };
 
 }  // namespace tk::wayland

@@ -248,9 +248,9 @@ void X11Backend::putPixels(WindowId window, const PixelImage& image, const Rect&
 
 // --- timers -------------------------------------------------------------------------------
 
-TimerId X11Backend::createTimer(unsigned intervalMs) { return timers_.add(intervalMs); }
+TimerId X11Backend::createTimer(unsigned intervalMs) { return sources_.addTimer(intervalMs); }
 
-void X11Backend::destroyTimer(TimerId timer) { timers_.remove(timer); }
+void X11Backend::destroyTimer(TimerId timer) { sources_.removeTimer(timer); }
 
 // --- the loop -----------------------------------------------------------------------------
 
@@ -295,14 +295,10 @@ void X11Backend::drain() {
 void X11Backend::waitForReady(int timeoutMs) {
   pollFds_.clear();  // keeps its capacity: no allocation once the set of timers settles
   pollFds_.push_back(pollfd{connection_.fd(), POLLIN, 0});
-  if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
-  timers_.addPollFds(pollFds_);
+  sources_.addPollFds(pollFds_);
   if (!posix::waitForInput(pollFds_, timeoutMs)) connectionLost();
   xReady_ = (pollFds_[0].revents & POLLIN) != 0;
-  std::size_t i = 1;
-  if (quit_.fd() >= 0) quitReady_ = (pollFds_[i++].revents & POLLIN) != 0;
-  timersReady_ = 0;
-  for (; i < pollFds_.size(); ++i) timersReady_ += (pollFds_[i].revents & POLLIN) != 0 ? 1 : 0;
+  sources_.noteReady(pollFds_, 1);
 }
 
 bool X11Backend::nextEvent(Event& event, bool wait) {
@@ -317,26 +313,7 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
       drainedUpTo_ = NextRequest(d);
       xReady_ = false;
     }
-    if (queue_.pop(event)) return true;
-    if (quitReady_) {
-      quitReady_ = false;
-      if (auto code = quit_.takeQuitCode()) {
-        event = Event{};
-        event.kind = Event::Kind::Quit;
-        event.code = *code;
-        return true;
-      }
-    }
-    while (timersReady_ > 0) {
-      --timersReady_;
-      if (const TimerId timer = timers_.takeExpired(); timer != 0) {
-        event = Event{};
-        event.kind = Event::Kind::Timer;
-        event.timer = timer;
-        return true;
-      }
-      timersReady_ = 0;
-    }
+    if (queue_.pop(event) || sources_.take(event)) return true;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.
       if (looked) return false;
@@ -378,12 +355,12 @@ void X11Backend::showMessageBox(const BoxSpec& box,
   }
   context.leader = leader_;
   context.density = screenDensity();
-  context.quitFd = quit_.fd();
+  context.quitFd = sources_.quitFd();
   context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };
   runMessageBox(connection_, fonts_, uploader_, box, context);
   // The box ran a loop of its own: whatever it left waiting must be looked at again.
-  xReady_ = quitReady_ = true;
-  timersReady_ = kAllTimers;
+  xReady_ = true;
+  sources_.lookAgain();
 }
 
 }  // namespace tk::x11

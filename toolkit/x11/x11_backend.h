@@ -76,8 +76,7 @@ class X11Backend final : public Backend {
 
   // Declared first so that it is closed last.
   Connection connection_;
-  posix::QuitSignals quit_;
-  posix::TimerSet timers_;
+  posix::LoopSources sources_;
   PixelUploader uploader_;
   FontCache fonts_;
   EventTranslator translator_;
@@ -86,13 +85,10 @@ class X11Backend final : public Backend {
   Window leader_ = 0;
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
-  // woke it. All start set: before the first poll anything may be waiting.
-  static constexpr int kAllTimers = 1 << 30;
+  // woke it. Set at first: before the first poll anything may be waiting.
   std::vector<pollfd> pollFds_;
   unsigned long drainedUpTo_ = 0;  // NextRequest after the last drain
   bool xReady_ = true;
-  bool quitReady_ = true;
-  int timersReady_ = kAllTimers;  // how many timers the last poll found due
 };
 
 }  // namespace tk::x11
