@@ -369,9 +369,10 @@ void measureInstructions(const Contender& c, const std::string& dir, const Optio
   r.startupInstructions = static_cast<double>(startup.instructions);
   r.startupBeforeMain =
       static_cast<double>(startup.instructions - startup.inclusiveOf({"main"}));
-  r.startupFontConfig = static_cast<double>(startup.inclusiveOf({"FcInit"}));
+  r.startupFontConfig = static_cast<double>(startup.inclusiveOf(
+      {"FcInit", "FcConfigParseAndLoadFromMemory", "FcConfigBuildFonts"}));
   r.startupFontOpen = static_cast<double>(
-      startup.inclusiveOf({"XftFontMatch", "XftFontOpenPattern"}));
+      startup.inclusiveOf({"FcFontMatch", "FT_New_Face", "FT_Set_Char_Size"}));
   sleepFor(Seconds(1));
 
   run.zero();
@@ -538,7 +539,7 @@ int run(const Options& o) {
       {"CPU per move (us, utime+stime)", p.cpuPerMoveTicksUs, f.cpuPerMoveTicksUs, t.cpuPerMoveTicksUs, 2, NAN, "cpu_per_move_ticks_us"},
       {"start-up instructions (M)", p.startupInstructions / 1e6, f.startupInstructions / 1e6, NAN, 2, NAN, "startup_mir"},
       {"  before main (M)", p.startupBeforeMain / 1e6, f.startupBeforeMain / 1e6, NAN, 2, NAN, "startup_before_main_mir"},
-      {"  in FcInit (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, NAN, 2, NAN, "startup_fcinit_mir"},
+      {"  in font configuration (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, NAN, 2, NAN, "startup_fcinit_mir"},
       {"  in matching, opening fonts (M)", p.startupFontOpen / 1e6, f.startupFontOpen / 1e6, NAN, 2, NAN, "startup_font_open_mir"},
       {"instructions per tick", p.instructionsPerTick, f.instructionsPerTick, NAN, 0, NAN, "ir_per_tick"},
       {"instructions per move inside", p.instructionsPerMoveInside, f.instructionsPerMoveInside, NAN, 0, NAN, "ir_per_move_inside"},

@@ -7,11 +7,12 @@ set -euo pipefail
 packages=(
   # the build
   build-essential cmake pkg-config
-  libx11-dev libxext-dev libxrender-dev libxft-dev libfontconfig-dev
+  libx11-dev libxext-dev libfontconfig-dev libfreetype-dev
   libwayland-dev wayland-protocols
   libgtest-dev libgmock-dev
-  # the font whose metrics the window's layout is designed for
-  fonts-liberation
+  # the font whose metrics the window's layout is designed for, and one that stands in for
+  # it in the tests that hide it
+  fonts-liberation fonts-dejavu-core
   # the end-to-end tests and the run script without a display: a virtual X
   # server, window managers, input and inspection tools, screenshots
   libxtst-dev xvfb xauth openbox icewm xdotool x11-utils x11-xserver-utils wmctrl imagemagick

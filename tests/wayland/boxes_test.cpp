@@ -45,16 +45,23 @@ std::optional<wltest::View> waitSeen(Session& s, const std::string& criteria) {
   return shown ? seen : std::nullopt;
 }
 
-enum class Dismiss { ClickOk, Close };
+// How a user dismisses the box: OK with the pointer, a key (its Linux code), or the
+// compositor's close.
+struct Dismissal {
+  const char* name;
+  Frame frame;
+  unsigned key;  // 0: the pointer on OK, or closing when close is set
+  bool close = false;
+};
 
-class StartupBox : public testing::TestWithParam<std::tuple<Frame, Dismiss>> {};
+class StartupBox : public testing::TestWithParam<Dismissal> {};
 
 TEST_P(StartupBox, ShowsWithoutTheMainWindowAndEndsTheProgramWithOne) {
 #ifndef FAIL_TIMERFD_LIB
   GTEST_SKIP() << "built without the timer refusal library";
 #else
-  const auto [frame, dismiss] = GetParam();
-  Session s({frame});
+  const Dismissal& dismiss = GetParam();
+  Session s({dismiss.frame});
   s.launch({}, {{"LD_PRELOAD", FAIL_TIMERFD_LIB}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   ASSERT_TRUE(s.sway.waitView(kStartupBox))
       << "no \"Application Error\" box; standard error:\n" << s.program->stderrText();
@@ -64,15 +71,18 @@ TEST_P(StartupBox, ShowsWithoutTheMainWindowAndEndsTheProgramWithOne) {
   EXPECT_TRUE(s.sway.views("title=Form1").empty()) << "the main window was shown";
   s.shot("box");
 
-  if (dismiss == Dismiss::ClickOk) {
+  if (dismiss.close) {
+    ASSERT_TRUE(s.sway.kill(kStartupBox));
+  } else if (dismiss.key != 0) {
+    // The new box has the keyboard's focus.
+    s.sway.keyboard().tap(dismiss.key);
+  } else {
     pointAtOk(s, *box);
     s.sway.pointer().press(wltest::kLeftButton);
     // The button acts on release, not on the press.
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(s.program->running()) << "the box went on the press";
     s.sway.pointer().release(wltest::kLeftButton);
-  } else {
-    ASSERT_TRUE(s.sway.kill(kStartupBox));
   }
   EXPECT_EQ(s.program->waitExit(10s), 1) << s.program->stderrText();
   EXPECT_TRUE(s.sway.views("app_id=hover").empty());
@@ -81,12 +91,15 @@ TEST_P(StartupBox, ShowsWithoutTheMainWindowAndEndsTheProgramWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sway, StartupBox,
-    testing::Combine(testing::Values(Frame::Sway, Frame::Own),
-                     testing::Values(Dismiss::ClickOk, Dismiss::Close)),
-    [](const testing::TestParamInfo<std::tuple<Frame, Dismiss>>& p) {
-      return frameName(std::get<0>(p.param)) +
-             (std::get<1>(p.param) == Dismiss::ClickOk ? "_ClickOk" : "_Close");
-    });
+    testing::Values(Dismissal{"SwayFrame_ClickOk", Frame::Sway, 0},
+                    Dismissal{"OwnFrame_ClickOk", Frame::Own, 0},
+                    Dismissal{"SwayFrame_Close", Frame::Sway, 0, true},
+                    Dismissal{"OwnFrame_Close", Frame::Own, 0, true},
+                    Dismissal{"Return", Frame::Sway, wltest::kKeyReturn},
+                    Dismissal{"KeypadEnter", Frame::Sway, wltest::kKeyKeypadEnter},
+                    Dismissal{"Escape", Frame::Sway, wltest::kKeyEscape},
+                    Dismissal{"Space", Frame::Sway, wltest::kKeySpace}),
+    [](const testing::TestParamInfo<Dismissal>& p) { return p.param.name; });
 
 #ifdef INJECT_FAULTS_LIB
 int linesWith(const xtest::Program& program, const std::string& text) {

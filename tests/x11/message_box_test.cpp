@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "backend_fixture.h"
-#include "toolkit/x11/message_box.h"
 
 namespace x11test {
 namespace {
@@ -139,23 +138,6 @@ TEST_F(X11Box, OwnerIsRepaintedButOtherwiseWaitsUntilTheWmClosesTheBox) {
       << "the close request was lost";
   EXPECT_TRUE(std::find(after.begin(), after.end(), Kind::PointerMove) == after.end())
       << "input reached the owner";
-}
-
-TEST(X11BoxLines, SplitAtLineBreaksAndWrapAtBlanks) {
-  // One unit a character, lines at most 10 wide.
-  const auto width = [](const std::string& s) { return static_cast<int>(s.size()); };
-  struct Case {
-    const char* text;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
-      {"one\r\ntwo\nthree\r\n", {"one", "two", "three"}},
-      {"a\r\n\r\nb", {"a", "", "b"}},
-      {"alpha beta gamma", {"alpha beta", "gamma"}},
-      {"unbreakable-word x", {"unbreakable-word", "x"}},
-      {"", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(tk::x11::boxLines(c.text, 10, width), c.lines) << c.text;
 }
 
 }  // namespace

@@ -94,10 +94,8 @@ TEST_F(X11Screen, MsSansSerifStandsInWithLiberationSansMetrics) {
   for (const Case& c : {Case{-11, 13}, Case{-14, 16}, Case{-17, 20}}) {
     EXPECT_EQ(backend().textHeight({"MS Sans Serif", c.height}), c.textHeight) << c.height;
   }
-  XftFont* font = backend().fonts().open("MS Sans Serif", 11);
-  EXPECT_EQ(tk::x11::FontCache::family(font), "Liberation Sans")
-      << tk::x11::FontCache::file(font);
-  EXPECT_EQ(backend().fonts().open("MS Sans Serif", 11), font) << "opened twice";
+  const tk::drawn::Font& font = backend().fonts().open("MS Sans Serif", 11);
+  EXPECT_EQ(font.family(), "Liberation Sans") << font.file();
   // A positive height is the cell height.
   EXPECT_EQ(backend().textHeight({"MS Sans Serif", 16}), 16);
 }

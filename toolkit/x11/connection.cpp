@@ -179,9 +179,6 @@ Connection::Connection() {
 Connection::~Connection() {
   if (display_ == nullptr) return;
   XCloseDisplay(display_);
-  // Xft and fontconfig keep their configuration for the process; handing it back here lets
-  // the leak checkers see every allocation of ours that is still live.
-  FcFini();
   ourDisplay = nullptr;
 }
 

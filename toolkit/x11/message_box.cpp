@@ -3,98 +3,25 @@
 #include "xlib.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "toolkit/posix/event_sources.h"
 #include "frame_extents.h"
 #include "properties.h"
 #include "startup_notification.h"
 #include "top_level.h"
+#include "toolkit/drawn/message_box.h"
 
 namespace tk::x11 {
 
 namespace {
 
-constexpr Rgb kFace = makeRgb(240, 240, 240);
-constexpr Rgb kText = makeRgb(0, 0, 0);
-constexpr Rgb kButtonFace = makeRgb(225, 225, 225);
-constexpr Rgb kDefaultButtonBorder = makeRgb(0, 120, 215);
-constexpr Rgb kIconRed = makeRgb(212, 36, 36);
-constexpr Rgb kIconMark = makeRgb(255, 255, 255);
-constexpr const char* kBoxFace = "MS Sans Serif";
-constexpr const char* kOk = "OK";
-
 constexpr long kBoxEvents = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             StructureNotifyMask | PropertyChangeMask;
 
-Rgb mix(Rgb under, Rgb over, double alpha) {
-  auto ch = [&](unsigned a, unsigned b) {
-    return static_cast<unsigned>(std::lround(a + (static_cast<double>(b) - a) * alpha));
-  };
-  return makeRgb(ch(redOf(under), redOf(over)), ch(greenOf(under), greenOf(over)),
-                 ch(blueOf(under), blueOf(over)));
-}
-
-void fill(PixelImage& image, const Rect& r, Rgb color) {
-  const Rect clipped = r.intersected(Rect::fromSize(0, 0, image.width, image.height));
-  for (int y = clipped.top; y < clipped.bottom; ++y) {
-    for (int x = clipped.left; x < clipped.right; ++x) image.at(x, y) = color;
-  }
-}
-
-void frame(PixelImage& image, const Rect& r, Rgb color) {
-  fill(image, Rect{r.left, r.top, r.right, r.top + 1}, color);
-  fill(image, Rect{r.left, r.bottom - 1, r.right, r.bottom}, color);
-  fill(image, Rect{r.left, r.top, r.left + 1, r.bottom}, color);
-  fill(image, Rect{r.right - 1, r.top, r.right, r.bottom}, color);
-}
-
-// A red disc with a white diagonal cross, smoothed with 4 x 4 samples a pixel.
-void drawErrorIcon(PixelImage& image, const Rect& where) {
-  const double size = where.width();
-  const double radius = size / 2.0;
-  const double arm = radius * 0.42;       // half the cross's extent along each axis
-  const double thickness = size / 14.0;   // half the stroke width
-  constexpr int kSamples = 4;
-  for (int py = 0; py < where.height(); ++py) {
-    for (int px = 0; px < where.width(); ++px) {
-      int inDisc = 0;
-      int inMark = 0;
-      for (int sy = 0; sy < kSamples; ++sy) {
-        for (int sx = 0; sx < kSamples; ++sx) {
-          const double x = px + (sx + 0.5) / kSamples - radius;
-          const double y = py + (sy + 0.5) / kSamples - radius;
-          if (x * x + y * y > radius * radius) continue;
-          ++inDisc;
-          const bool inArms = std::abs(x) <= arm + thickness && std::abs(y) <= arm + thickness;
-          const bool onDiagonal = std::abs(x - y) <= thickness * std::sqrt(2.0) ||
-                                  std::abs(x + y) <= thickness * std::sqrt(2.0);
-          if (inArms && onDiagonal) ++inMark;
-        }
-      }
-      constexpr double kAll = kSamples * kSamples;
-      Rgb& out = image.at(where.left + px, where.top + py);
-      out = mix(mix(out, kIconRed, inDisc / kAll), kIconMark, inMark / kAll);
-    }
-  }
-}
-
-int scaled(int value, int density) {
-  return static_cast<int>(std::lround(value * static_cast<double>(density) / 96.0));
-}
-
-struct Layout {
-  Size size;
-  Rect icon;
-  Point text;  // top-left of the first line
-  int lineHeight = 0;
-  Rect button;
-};
-
 class BoxWindow {
  public:
-  BoxWindow(const Connection& c, FontCache& fonts, PixelUploader& uploader, const BoxSpec& box,
-            const BoxContext& context);
+  BoxWindow(const Connection& c, drawn::FontLibrary& fonts, PixelUploader& uploader,
+            const BoxSpec& box, const BoxContext& context);
   ~BoxWindow();
   BoxWindow(const BoxWindow&) = delete;
   BoxWindow& operator=(const BoxWindow&) = delete;
@@ -102,32 +29,32 @@ class BoxWindow {
   void run();
 
  private:
-  void layOut(const BoxSpec& box);
-  void render(PixelUploader& uploader);
   void place();
   void handle(const XEvent& e);
   [[nodiscard]] Point centre() const;
 
   const Connection& c_;
   const BoxContext& context_;
-  XftFont* font_;
-  std::vector<std::string> lines_;
-  Layout layout_;
+  Size size_;
+  Rect button_;
   Window window_ = 0;
   Pixmap pixmap_ = 0;
   bool armed_ = false;
   bool done_ = false;
 };
 
-BoxWindow::BoxWindow(const Connection& c, FontCache& fonts, PixelUploader& uploader,
+BoxWindow::BoxWindow(const Connection& c, drawn::FontLibrary& fonts, PixelUploader& uploader,
                      const BoxSpec& box, const BoxContext& context)
-    : c_(c),
-      context_(context),
-      font_(fonts.open(FontSpec{kBoxFace, -scaled(11, context.density)}, context.density)) {
-  layOut(box);
-  window_ = createTopLevel(c, Rect::fromSize(0, 0, layout_.size.width, layout_.size.height),
-                           kBoxEvents);
-  render(uploader);
+    : c_(c), context_(context) {
+  {
+    // The face is drawn whole in memory; its pixmap then serves every Expose.
+    const drawn::BoxFace face = drawn::drawMessageBox(fonts, box, context.density,
+                                                      DisplayWidth(c.display(), c.screen()));
+    size_ = Size{face.image.width, face.image.height};
+    button_ = face.button;
+    window_ = createTopLevel(c, Rect::fromSize(0, 0, size_.width, size_.height), kBoxEvents);
+    pixmap_ = uploader.makePixmap(face.image);
+  }
 
   setNames(c, window_, box.title, box.title);
   setClientIdentity(c, window_, context.leader);
@@ -150,76 +77,6 @@ BoxWindow::~BoxWindow() {
   XFlush(c_.display());
 }
 
-void BoxWindow::layOut(const BoxSpec& box) {
-  const int d = context_.density;
-  auto widthOf = [&](const std::string& s) {
-    XGlyphInfo extents{};
-    XftTextExtentsUtf8(c_.display(), font_, reinterpret_cast<const FcChar8*>(s.data()),
-                       static_cast<int>(s.size()), &extents);
-    return static_cast<int>(extents.xOff);
-  };
-  const int margin = scaled(12, d);
-  const int iconSize = scaled(32, d);
-  const int textLeft = margin + iconSize + margin;
-  const int screenWidth = DisplayWidth(c_.display(), c_.screen());
-  lines_ = boxLines(box.text, std::max(screenWidth * 3 / 4 - textLeft - margin, 100), widthOf);
-
-  int textWidth = 0;
-  for (const auto& line : lines_) textWidth = std::max(textWidth, widthOf(line));
-  const int lineHeight = FontCache::height(font_);
-  const int textHeight = lineHeight * static_cast<int>(lines_.size());
-  const int contentHeight = std::max(iconSize, textHeight);
-
-  const int buttonWidth = std::max(scaled(75, d), widthOf(kOk) + scaled(16, d));
-  const int buttonHeight = std::max(scaled(23, d), lineHeight + scaled(8, d));
-  const int width =
-      std::max({textLeft + textWidth + margin, buttonWidth + 2 * margin, scaled(160, d)});
-  const int buttonTop = margin + contentHeight + margin;
-
-  layout_.size = Size{std::min(width, screenWidth), buttonTop + buttonHeight + margin};
-  layout_.icon = Rect::fromSize(margin, margin + (contentHeight - iconSize) / 2, iconSize,
-                                iconSize);
-  layout_.text = Point{textLeft, margin + (contentHeight - textHeight) / 2};
-  layout_.lineHeight = lineHeight;
-  layout_.button = Rect::fromSize((layout_.size.width - buttonWidth) / 2, buttonTop,
-                                  buttonWidth, buttonHeight);
-}
-
-// Everything but the text is drawn in memory; Xft adds the text to the pixmap, which then
-// serves every Expose.
-void BoxWindow::render(PixelUploader& uploader) {
-  PixelImage image{layout_.size.width, layout_.size.height,
-                   std::vector<Rgb>(static_cast<std::size_t>(layout_.size.width) *
-                                        static_cast<std::size_t>(layout_.size.height),
-                                    kFace)};
-  drawErrorIcon(image, layout_.icon);
-  fill(image, layout_.button, kButtonFace);
-  frame(image, layout_.button, kDefaultButtonBorder);
-  pixmap_ = uploader.makePixmap(image);
-
-  Display* d = c_.display();
-  Colormap colormap = DefaultColormap(d, c_.screen());
-  XftDraw* draw = XftDrawCreate(d, pixmap_, c_.visual(), colormap);
-  XRenderColor value{static_cast<unsigned short>(redOf(kText) * 257),
-                     static_cast<unsigned short>(greenOf(kText) * 257),
-                     static_cast<unsigned short>(blueOf(kText) * 257), 0xffff};
-  XftColor color{};
-  XftColorAllocValue(d, c_.visual(), colormap, &value, &color);
-  auto text = [&](const std::string& s, int x, int top) {
-    XftDrawStringUtf8(draw, &color, font_, x, top + font_->ascent,
-                      reinterpret_cast<const FcChar8*>(s.data()), static_cast<int>(s.size()));
-  };
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    text(lines_[i], layout_.text.x, layout_.text.y + static_cast<int>(i) * layout_.lineHeight);
-  }
-  XGlyphInfo ok{};
-  XftTextExtentsUtf8(d, font_, reinterpret_cast<const FcChar8*>(kOk), 2, &ok);
-  text(kOk, layout_.button.left + (layout_.button.width() - ok.xOff) / 2,
-       layout_.button.top + (layout_.button.height() - layout_.lineHeight) / 2);
-  XftColorFree(d, c_.visual(), colormap, &color);
-  XftDrawDestroy(draw);
-}
-
 Point BoxWindow::centre() const {
   Display* d = c_.display();
   if (context_.owner != 0) {
@@ -240,7 +97,7 @@ Point BoxWindow::centre() const {
 
 // Centred on the owner (or the screen), frame included, and kept on the screen.
 void BoxWindow::place() {
-  const Size client = layout_.size;
+  const Size client = size_;
   setPlacementHints(c_, window_, Point{}, client, true);
   const FrameExtents frameSize =
       requestFrameExtents(c_, window_, std::chrono::milliseconds(200));
@@ -279,12 +136,12 @@ void BoxWindow::handle(const XEvent& e) {
     }
     case ButtonPress:
       if (e.xbutton.button == Button1) {
-        armed_ = layout_.button.contains(Point{e.xbutton.x, e.xbutton.y});
+        armed_ = button_.contains(Point{e.xbutton.x, e.xbutton.y});
       }
       break;
     case ButtonRelease:
       if (e.xbutton.button == Button1) {
-        if (armed_ && layout_.button.contains(Point{e.xbutton.x, e.xbutton.y})) done_ = true;
+        if (armed_ && button_.contains(Point{e.xbutton.x, e.xbutton.y})) done_ = true;
         armed_ = false;
       }
       break;
@@ -325,47 +182,7 @@ void BoxWindow::run() {
 
 }  // namespace
 
-std::vector<std::string> boxLines(const std::string& text, int maxWidth,
-                                  const std::function<int(const std::string&)>& widthOf) {
-  std::vector<std::string> raw;
-  std::string::size_type start = 0;
-  for (;;) {
-    const auto end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    raw.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  while (!raw.empty() && raw.back().empty()) raw.pop_back();
-
-  std::vector<std::string> lines;
-  for (const auto& line : raw) {
-    if (widthOf(line) <= maxWidth) {
-      lines.push_back(line);
-      continue;
-    }
-    std::string current;
-    std::string::size_type pos = 0;
-    while (pos <= line.size()) {
-      auto blank = line.find(' ', pos);
-      if (blank == std::string::npos) blank = line.size();
-      const std::string word = line.substr(pos, blank - pos);
-      const std::string joined = current.empty() ? word : current + " " + word;
-      if (!current.empty() && widthOf(joined) > maxWidth) {
-        lines.push_back(current);
-        current = word;
-      } else {
-        current = joined;
-      }
-      pos = blank + 1;
-    }
-    lines.push_back(current);
-  }
-  return lines;
-}
-
-void runMessageBox(const Connection& c, FontCache& fonts, PixelUploader& uploader,
+void runMessageBox(const Connection& c, drawn::FontLibrary& fonts, PixelUploader& uploader,
                    const BoxSpec& box, const BoxContext& context) {
   BoxWindow window(c, fonts, uploader, box, context);
   window.run();

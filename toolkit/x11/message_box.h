@@ -1,17 +1,15 @@
-// The modal message box: a dialog window drawn here (icon, lines of text, an OK button)
-// with its own nested loop.
+// The modal message box: a dialog window showing the face toolkit/drawn paints (icon, lines
+// of text, an OK button), with its own nested loop.
 #pragma once
 
 #include "xlib.h"
 
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "connection.h"
-#include "fonts.h"
 #include "pixel_upload.h"
 #include "toolkit/backend.h"
+#include "toolkit/drawn/fonts.h"
 
 namespace tk::x11 {
 
@@ -26,12 +24,7 @@ struct BoxContext {
 
 // Shows the box and returns when it is dismissed: OK, Return, keypad Enter, Escape, space,
 // or the WM's close. The window is gone when this returns.
-void runMessageBox(const Connection& c, FontCache& fonts, PixelUploader& uploader,
+void runMessageBox(const Connection& c, drawn::FontLibrary& fonts, PixelUploader& uploader,
                    const BoxSpec& box, const BoxContext& context);
-
-// The box's lines: split at "\r\n" and "\n", trailing empty lines dropped, and lines wider
-// than maxWidth broken at blanks (a word wider than that stays whole).
-std::vector<std::string> boxLines(const std::string& text, int maxWidth,
-                                  const std::function<int(const std::string&)>& widthOf);
 
 }  // namespace tk::x11

@@ -61,7 +61,10 @@ double resourceDpi(const Connection& c) {
 
 }  // namespace
 
-X11Backend::X11Backend() : uploader_(connection_), fonts_(connection_), translator_(connection_) {}
+X11Backend::X11Backend()
+    : uploader_(connection_),
+      fonts_([] { return posix::programName(posix::commandLine()); }),
+      translator_(connection_) {}
 
 X11Backend::~X11Backend() {
   for (auto& [id, w] : windows_) {
@@ -90,7 +93,7 @@ Size X11Backend::screenSize() const {
 }
 
 int X11Backend::textHeight(const FontSpec& font) {
-  return FontCache::height(fonts_.open(font, font.height == 0 ? screenDensity() : 96));
+  return fonts_.open(font, font.height == 0 ? screenDensity() : 96).height();
 }
 
 ShowState X11Backend::startupShowState() { return posix::showStateFromArguments(posix::commandLine()); }

@@ -4,8 +4,8 @@
 // WindowId is the X window's id. Each job lives in its own file: connection and error
 // trapping (connection.*), property shapes (properties.*), window-manager hints and
 // placement (top_level.*, frame_extents.*, startup_notification.*), XEvent translation
-// (event_translator.*), timers and signals (event_sources.*), pixels (pixel_upload.*),
-// fonts (fonts.*) and the message box (message_box.*).
+// (event_translator.*), timers and signals (event_sources.*), pixels (pixel_upload.*) and
+// the message box (message_box.*). Text is measured and drawn by toolkit/drawn.
 #pragma once
 
 #include <map>
@@ -14,10 +14,10 @@
 #include "connection.h"
 #include "toolkit/posix/event_sources.h"
 #include "event_translator.h"
-#include "fonts.h"
 #include "frame_extents.h"
 #include "pixel_upload.h"
 #include "toolkit/backend.h"
+#include "toolkit/drawn/fonts.h"
 #include "toolkit/event_queue.h"
 #include "top_level.h"
 
@@ -50,7 +50,7 @@ class X11Backend final : public Backend {
                       const std::function<void(const Event&)>& repaint) override;
 
   [[nodiscard]] const Connection& connection() const { return connection_; }
-  FontCache& fonts() { return fonts_; }
+  drawn::FontLibrary& fonts() { return fonts_; }
 
  private:
   struct WindowRecord {
@@ -78,7 +78,7 @@ class X11Backend final : public Backend {
   Connection connection_;
   posix::LoopSources sources_;
   PixelUploader uploader_;
-  FontCache fonts_;
+  drawn::FontLibrary fonts_;
   EventTranslator translator_;
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;

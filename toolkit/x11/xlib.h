@@ -1,4 +1,4 @@
-// The one place the backend includes Xlib, Xft and fontconfig from.
+// The one place the backend includes Xlib from.
 //
 // Xlib defines None and Expose as macros, and the layer's backend.h uses both as enumerators
 // (MouseButton::None, Event::Kind::Expose). So the macros are replaced here by constants,
@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/Xft/Xft.h>
 #include <X11/keysym.h>
 
 namespace tk::x11 {
