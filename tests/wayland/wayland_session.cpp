@@ -59,8 +59,14 @@ bool Session::start(const std::vector<std::string>& args, Point imageAt) {
     return false;
   }
   const bool painted = waitImageAt(imageAt);
-  EXPECT_TRUE(painted) << "the picture was not painted at client (" << imageAt.x << ","
-                       << imageAt.y << ")";
+  if (!painted) {
+    const auto o = e2e::pictureOrigin(clientSnapshot());
+    ADD_FAILURE() << "the picture was not painted at client (" << imageAt.x << "," << imageAt.y
+                  << ") but "
+                  << (o ? "at (" + std::to_string(o->x) + "," + std::to_string(o->y) + ")"
+                        : std::string("nowhere"))
+                  << " of the client area " << client();
+  }
   return painted;
 }
 
