@@ -8,31 +8,20 @@
 
 namespace tk::wayland {
 
-BoxFace drawBoxFace(const BoxSpec& box, int density) {
-  (void)box;
-  const auto scaled = [&](int v) { return (v * density + 48) / 96; };
-  BoxFace face;
-  face.image.width = scaled(240);
-  face.image.height = scaled(110);
-  face.image.pixels.assign(static_cast<std::size_t>(face.image.width) *
-                               static_cast<std::size_t>(face.image.height),
-                           systemColorRgb(SystemColor::BtnFace));
-  face.button = Rect::fromSize((face.image.width - scaled(75)) / 2, scaled(75), scaled(75),
-                               scaled(23));
-  for (int y = face.button.top; y < face.button.bottom; ++y) {
-    for (int x = face.button.left; x < face.button.right; ++x) {
-      face.image.at(x, y) = makeRgb(225, 225, 225);
-    }
-  }
-  return face;
+void MessageBox::drawFace(int scale) {
+  // The screen bounds the box's width, in the buffer pixels the face is drawn in.
+  int screenWidth = display_.knownScales().largestMode().width;
+  if (screenWidth <= 0) screenWidth = 1024 * scale;
+  face_ = drawn::drawMessageBox(fonts_, spec_, kDensityAtScale1 * scale, screenWidth);
+  faceScale_ = scale;
 }
 
-MessageBox::MessageBox(Display& display, const BoxSpec& box, const std::string& appId,
-                       const Toplevel* parent, const CaptionPainter& caption)
-    : spec_(box) {
+MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxSpec& box,
+                       const std::string& appId, const Toplevel* parent,
+                       const CaptionPainter& caption)
+    : display_(display), fonts_(fonts), spec_(box) {
   const int scale = parent != nullptr ? parent->scale() : display.scales().scaleFor({});
-  face_ = drawBoxFace(box, kDensityAtScale1 * scale);
-  faceScale_ = scale;
+  drawFace(scale);
   ToplevelSpec t;
   t.title = box.title;
   t.appId = appId;
@@ -49,10 +38,7 @@ MessageBox::MessageBox(Display& display, const BoxSpec& box, const std::string& 
 
 void MessageBox::repaint() {
   const int scale = toplevel_->scale();
-  if (scale != faceScale_) {
-    face_ = drawBoxFace(spec_, kDensityAtScale1 * scale);
-    faceScale_ = scale;
-  }
+  if (scale != faceScale_) drawFace(scale);
   const Size client = toplevel_->clientSize();
   if (face_.image.width != client.width || face_.image.height != client.height) {
     // The compositor gave another size than asked: the face sits at the top-left of it.
@@ -76,7 +62,8 @@ void MessageBox::takeEvents() {
   bool repaintNeeded = false;
   while (events_.pop(e)) {
     if (e.kind == Event::Kind::CloseRequest) done_ = true;
-    if (e.kind == Event::Kind::Resized || e.kind == Event::Kind::DensityChanged) {
+    if (e.kind == Event::Kind::Resized || e.kind == Event::Kind::DensityChanged ||
+        e.kind == Event::Kind::Expose) {
       repaintNeeded = true;
     }
   }

@@ -6,22 +6,18 @@
 #include <memory>
 
 #include "toolkit/backend.h"
+#include "toolkit/drawn/message_box.h"
 #include "toolkit/event_queue.h"
 #include "toplevel.h"
 
 namespace tk::wayland {
 
-// The box's pixels and where its OK button is, in buffer pixels at the given density.
-struct BoxFace {
-  PixelImage image;
-  Rect button;
-};
-BoxFace drawBoxFace(const BoxSpec& box, int density);
-
 class MessageBox {
  public:
-  MessageBox(Display& display, const BoxSpec& box, const std::string& appId,
-             const Toplevel* parent, const CaptionPainter& caption);
+  // The face is drawn as on X11 at the density of the parent's output (or the densest one),
+  // and again when the box moves to an output of another scale.
+  MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxSpec& box,
+             const std::string& appId, const Toplevel* parent, const CaptionPainter& caption);
 
   [[nodiscard]] Toplevel& toplevel() { return *toplevel_; }
   [[nodiscard]] bool done() const { return done_; }
@@ -34,11 +30,14 @@ class MessageBox {
 
  private:
   void repaint();
+  void drawFace(int scale);
 
+  Display& display_;
+  drawn::FontLibrary& fonts_;
   const BoxSpec& spec_;
   EventQueue events_;
   std::unique_ptr<Toplevel> toplevel_;
-  BoxFace face_;
+  drawn::BoxFace face_;
   int faceScale_ = 0;
   bool armed_ = false;
   bool done_ = false;

@@ -65,7 +65,8 @@ Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const Tople
                                                       &Toplevel::onClose, nullptr, nullptr};
   static const zxdg_toplevel_decoration_v1_listener decorationListener{&Toplevel::onDecoration};
 
-  scale_ = committedScale_ = display.scales().scaleFor({});
+  // The protocol's buffer scale is 1 until set_buffer_scale says otherwise.
+  scale_ = display.scales().scaleFor({});
   normalGeometry_ = spec.size;
   clientLogical_ = spec.fixedSize ? spec.size : FrameLayout::clientFor(spec.size, true);
 
@@ -117,6 +118,7 @@ void Toplevel::push(Event::Kind kind) {
     case Event::Kind::Resized: e.size = clientSize(); break;
     case Event::Kind::StateChanged: e.show = reported_; break;
     case Event::Kind::DensityChanged: e.code = kDensityAtScale1 * scale_; break;
+    case Event::Kind::Expose: e.area = Rect::fromSize(0, 0, clientSize().width, clientSize().height); break;
     default: break;
   }
   queue_.push(e);
@@ -132,6 +134,7 @@ FrameLayout Toplevel::layout() const {
 
 void Toplevel::apply(std::uint32_t serial) {
   const Size before = clientSize();
+  const Size outerBefore = outerBuffer();
   const bool wasCsd = csd_;
   csd_ = decoration_ == nullptr || pendingMode_ != ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
   const bool lookChanged = activated_ != pendingActivated_ || maximized_ != pendingMaximized_ ||
@@ -156,7 +159,13 @@ void Toplevel::apply(std::uint32_t serial) {
   needsCommit_ = true;
   if (lookChanged) frameDirty_ = true;
   relayout();
-  if (clientSize() != before) push(Event::Kind::Resized);
+  if (clientSize() != before) {
+    push(Event::Kind::Resized);
+  } else if (outerBuffer() != outerBefore) {
+    // Only the frame changed (it came or went): the new buffer needs the client's pixels
+    // all the same.
+    push(Event::Kind::Expose);
+  }
   const ShowState now = maximized_ ? ShowState::Maximized : ShowState::Normal;
   if (now != reported_) {
     reported_ = now;

@@ -10,7 +10,9 @@ namespace tk::wayland {
 std::unique_ptr<Backend> createBackend() { return std::make_unique<WaylandBackend>(); }
 
 WaylandBackend::WaylandBackend()
-    : seat_(display_, *this), appId_(posix::programName(posix::commandLine())) {
+    : fonts_([] { return posix::programName(posix::commandLine()); }),
+      seat_(display_, *this),
+      appId_(posix::programName(posix::commandLine())) {
   display_.setOutputChanged(&WaylandBackend::outputChanged, this);
 }
 
@@ -46,10 +48,16 @@ Size WaylandBackend::screenSize() const {
 }
 
 int WaylandBackend::textHeight(const FontSpec& font) {
-  // Stand-in until the program's font measuring is shared by both backends: the designed
-  // font's proportions.
-  const int px = font.height < 0 ? -font.height : font.height;
-  return px == 0 ? 13 : (px * 13 + 5) / 11;
+  return fonts_.open(font, font.height == 0 ? screenDensity() : 96).height();
+}
+
+CaptionPainter WaylandBackend::captionPainter() {
+  return [this](PixelImage& image, const Rect& area, const std::string& text, Rgb color,
+                int scale) {
+    drawn::Font& font = drawn::messageBoxFont(fonts_, kDensityAtScale1 * scale);
+    const Point origin{area.left, area.top + (area.height() - font.height()) / 2};
+    font.draw(image, origin, text, color, area);
+  };
 }
 
 ShowState WaylandBackend::startupShowState() {
@@ -70,6 +78,7 @@ WindowId WaylandBackend::createWindow(const WindowSpec& request) {
   spec.appId = appId_;
   // The compositor places the window; only the size is the program's to ask for.
   spec.size = Size{request.outer.width(), request.outer.height()};
+  spec.caption = captionPainter();
   const WindowId id = nextId_++;
   auto t = std::make_unique<Toplevel>(display_, queue_, id, spec);
   t->awaitConfigure();
@@ -205,7 +214,7 @@ void WaylandBackend::showMessageBox(const BoxSpec& box,
                                     const std::function<void(const Event&)>& repaint) {
   (void)repaint;  // the compositor keeps every window's last frame: nothing is exposed
   pointer_.reset();
-  MessageBox shown(display_, box, appId_, find(box.owner), {});
+  MessageBox shown(display_, fonts_, box, appId_, find(box.owner), captionPainter());
   box_ = &shown;
   struct Clear {
     MessageBox*& box;

@@ -17,6 +17,7 @@
 #include "pointer_rules.h"
 #include "seat.h"
 #include "toolkit/backend.h"
+#include "toolkit/drawn/fonts.h"
 #include "toolkit/event_queue.h"
 #include "toolkit/posix/event_sources.h"
 #include "toplevel.h"
@@ -61,12 +62,15 @@ class WaylandBackend final : public Backend, private SeatSink {
   Toplevel* find(wl_surface* surface) const;
   [[nodiscard]] bool overClient(const Toplevel& t, const Toplevel::Hit& hit) const;
   void flushAll();
+  // What draws a title bar's caption: the box's font at the window's scale.
+  CaptionPainter captionPainter();
   // One wait in the loop's poll; timeoutMs 0 only looks.
   void waitForReady(int timeoutMs);
   static void outputChanged(void* data, OutputKey output, bool gone);
 
   // Declared first so that it is closed last.
   Display display_;
+  drawn::FontLibrary fonts_;
   posix::LoopSources sources_;
   EventQueue queue_;
   Seat seat_;
