@@ -64,5 +64,42 @@ TEST(Weston, FirstPaintIsExactInsideTheProgramsOwnFrame) {
   EXPECT_GT(titleColours, 20) << "an empty title bar";
 }
 
+// weston's shell follows the show states the launcher asks for, which sway has none of.
+TEST(Weston, MaximizedFillsTheScreenBelowThePanelWithThePictureInPlace) {
+  wltest::Weston weston;
+  auto env = weston.clientEnv();
+  env.emplace_back("HOVER_BACKEND", "wayland");
+  xtest::Program program({HOVER_EXE, {"-maximized"}, std::nullopt, env});
+  std::optional<xtest::Snapshot> shot;
+  std::optional<Point> picture;
+  // A maximised window has no side or bottom border: its client reaches the screen's
+  // left, right and bottom edges, and the picture is at its place from the left edge.
+  EXPECT_TRUE(xtest::pollUntil([&] {
+    shot = weston.grab();
+    picture = shot ? e2e::pictureOrigin(*shot) : std::nullopt;
+    return picture && picture->x == e2e::kImageAt.x && shot->at(0, 700) == e2e::kFace &&
+           shot->at(1023, 700) == e2e::kFace && shot->at(1023, 767) == e2e::kFace;
+  })) << "not maximised; the picture is "
+      << (picture ? "at " + std::to_string(picture->x) + "," + std::to_string(picture->y)
+                  : std::string("nowhere"))
+      << "\n" << program.stderrText();
+  if (const char* dir = std::getenv("HOVER_E2E_SHOTS"); dir != nullptr && *dir != '\0' && shot)
+    wltest::savePng(*shot, std::filesystem::path(dir) / "Weston.Maximized.png");
+}
+
+TEST(Weston, IconicNeverShowsTheWindow) {
+  wltest::Weston weston;
+  auto env = weston.clientEnv();
+  env.emplace_back("HOVER_BACKEND", "wayland");
+  xtest::Program program({HOVER_EXE, {"-iconic"}, std::nullopt, env});
+  // For a second, as long as the program's start takes many times over.
+  for (int i = 0; i < 8; ++i) {
+    const auto shot = weston.grab();
+    ASSERT_TRUE(shot);
+    EXPECT_FALSE(e2e::pictureOrigin(*shot)) << "the window showed, look " << i;
+  }
+  EXPECT_TRUE(program.running()) << program.stderrText();
+}
+
 }  // namespace
 }  // namespace wle2e
