@@ -1,5 +1,7 @@
 // The window as sway shows it, with sway's frame and with the program's own: names,
 // place and size, the first paint, closing.
+#include <algorithm>
+
 #include "wayland_session.h"
 
 namespace wle2e {
@@ -68,6 +70,17 @@ TEST_P(Window, ClosingThroughTheCompositorExitsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(Sway, Window, testing::Values(Frame::Sway, Frame::Own),
                          [](const auto& p) { return frameName(p.param); });
+
+// The compositor gone: one line on standard error and exit code 1, as for a lost X server.
+TEST(LostCompositor, EndsTheProgramWithOneLineAndExitCodeOne) {
+  Session s;
+  ASSERT_TRUE(s.start());
+  s.sway.crash();
+  EXPECT_EQ(s.program->waitExit(10s), 1);
+  const std::string err = s.program->stderrText();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.rfind("hover: ", 0), 0u) << err;
+}
 
 }  // namespace
 }  // namespace wle2e

@@ -1,6 +1,7 @@
 // sway headless as an unprivileged user, read through swaymsg and grim.
 #include <unistd.h>
 
+#include <csignal>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -182,6 +183,13 @@ Sway::~Sway() {
   keyboard_.reset();
   pointer_.reset();
   process_.reset();
+}
+
+void Sway::crash() {
+  if (process_->running()) {
+    ::kill(process_->pid(), SIGKILL);
+    process_->waitExit(5s);
+  }
 }
 
 Env Sway::clientEnv() const {

@@ -170,6 +170,8 @@ class Sway {
   [[nodiscard]] const std::filesystem::path& runtimeDir() const { return runtime_.path(); }
   [[nodiscard]] std::string log() const;  // sway's own output, for failure messages
   bool running() { return process_->running(); }
+  // Ends sway at once, as a crash would.
+  void crash();
 
   // swaymsg with these arguments; its output, or nothing when it failed.
   std::optional<std::string> message(const std::vector<std::string>& args);
