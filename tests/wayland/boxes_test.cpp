@@ -53,6 +53,7 @@ struct Dismissal {
   unsigned key;  // 0: the pointer on OK, or closing when close is set
   bool close = false;
 };
+void PrintTo(const Dismissal& d, std::ostream* os) { *os << d.name; }
 
 class StartupBox : public testing::TestWithParam<Dismissal> {};
 

@@ -32,6 +32,7 @@ struct Walk {
   const char* name;
   std::vector<Step> steps;
 };
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
 
 constexpr unsigned kLeft = wltest::kLeftButton;
 

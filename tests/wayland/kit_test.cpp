@@ -131,10 +131,15 @@ TEST_P(SwayDecorations, FollowTheRuleAndTheRequest) {
   o.serverDecorations = c.serverRule;
   Sway sway(o);
   Probe probe(sway.clientEnv(), {"-d", c.request});
-  const auto v = sway.waitView("app_id=hover");
-  ASSERT_TRUE(v) << sway.log();
+  ASSERT_TRUE(sway.waitView("app_id=hover")) << sway.log();
   EXPECT_TRUE(probe.said(std::string("decoration ") + c.answer)) << probe.output();
-  EXPECT_EQ(v->border, c.border);
+  // The frame follows once the window has answered the mode with a commit.
+  std::optional<wltest::View> v;
+  EXPECT_TRUE(xtest::pollUntil([&] {
+    v = sway.view("app_id=hover");
+    return v && v->border == c.border;
+  })) << "the border is " << (v ? v->border : "gone");
+  ASSERT_TRUE(v);
   EXPECT_EQ(v->outer.x, 193);
   EXPECT_EQ(v->outer.y, 166);
   EXPECT_EQ(v->content.width, 285);

@@ -49,6 +49,9 @@ int differences(const xtest::Snapshot& a, const xtest::Snapshot& b) {
 }
 
 enum class When { FromTheStart, AfterTheFirstPaint };
+void PrintTo(When w, std::ostream* os) {
+  *os << (w == When::FromTheStart ? "FromTheStart" : "AfterTheFirstPaint");
+}
 
 class ScaleTwo : public testing::TestWithParam<std::tuple<Frame, When>> {};
 
@@ -98,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::Values(Frame::Sway, Frame::Own),
                      testing::Values(When::FromTheStart, When::AfterTheFirstPaint)),
     [](const testing::TestParamInfo<std::tuple<Frame, When>>& p) {
-      return frameName(std::get<0>(p.param)) +
-             (std::get<1>(p.param) == When::FromTheStart ? "_FromTheStart" : "_AfterTheFirstPaint");
+      return frameName(std::get<0>(p.param)) + "_" + testing::PrintToString(std::get<1>(p.param));
     });
 
 }  // namespace

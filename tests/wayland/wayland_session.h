@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ using xtest::Rgb;
 // decorations is granted, or the program, when sway answers client-side.
 enum class Frame { Sway, Own };
 std::string frameName(Frame f);  // "SwayFrame", "OwnFrame": for test names
+inline void PrintTo(Frame f, std::ostream* os) { *os << frameName(f); }
 
 // The program's own frame, in logical pixels: a border all round and a title bar above
 // the client, the top border included, so that the outer size is the designed one.

@@ -24,8 +24,6 @@
 
 #include "xtest.h"
 
-struct wl_display;
-
 namespace wltest {
 
 using namespace std::chrono_literals;
@@ -89,14 +87,11 @@ class VirtualPointer {
   void moveBy(double dx, double dy);  // logical pixels, as a mouse moves
   void press(unsigned button);
   void release(unsigned button);
-  void scroll(double amount);  // vertical wheel, in logical pixels (positive: down)
 
-  struct Objects;  // the protocol objects, kept out of this header
+  struct Objects;  // the connection and the device, kept out of this header
 
  private:
   void button(unsigned code, bool pressed);
-  void commit();
-  wl_display* display_ = nullptr;
   std::unique_ptr<Objects> objects_;
   int width_, height_;
   unsigned time_ = 0;
@@ -121,11 +116,9 @@ class VirtualKeyboard {
   void release(unsigned code);
   void tap(unsigned code);
 
-  struct Objects;
+  struct Objects;  // the connection and the device, kept out of this header
 
  private:
-  void commit();
-  wl_display* display_ = nullptr;
   std::unique_ptr<Objects> objects_;
   unsigned time_ = 0;
 };
@@ -182,8 +175,8 @@ class Sway {
   // The windows matching `criteria` (sway's own: app_id=hover, pid=123, title="Form1").
   std::vector<View> views(const std::string& criteria);
   std::optional<View> view(const std::string& criteria);
-  // Polls until exactly one such window is in the tree (and, with `painted`, until it
-  // has a non-empty content rectangle).
+  // Polls until exactly one such window is in the tree, with a content rectangle. (sway
+  // lists a window before the screen shows it: tests wait for its pixels too.)
   std::optional<View> waitView(const std::string& criteria, Duration timeout = 10s);
   bool kill(const std::string& criteria);
 
