@@ -35,6 +35,7 @@ enum ShiftFlag : unsigned {
 };
 using ShiftState = unsigned;
 
+// The flag a held button sets.
 constexpr ShiftState shiftFlagOf(MouseButton b) {
   switch (b) {
     case MouseButton::Left: return ssLeft;
@@ -54,7 +55,7 @@ struct Event {
     Expose,        // area needs repainting
     Resized,       // size is the new client size
     StateChanged,  // show is the new state as the window manager sees it
-    DensityChanged,  // the window moved to a screen of another density: code is its pixels per inch
+    DensityChanged,  // the window went to a screen of another density; code: pixels per inch
     CloseRequest,  // the user asked to close the window
     Timer,         // timer ticked (missed ticks are folded into one)
     Quit,          // the process was asked to end (SIGTERM, SIGINT); code is the exit code

@@ -118,7 +118,9 @@ void Toplevel::push(Event::Kind kind) {
     case Event::Kind::Resized: e.size = clientSize(); break;
     case Event::Kind::StateChanged: e.show = reported_; break;
     case Event::Kind::DensityChanged: e.code = kDensityAtScale1 * scale_; break;
-    case Event::Kind::Expose: e.area = Rect::fromSize(0, 0, clientSize().width, clientSize().height); break;
+    case Event::Kind::Expose:
+      e.area = Rect::fromSize(0, 0, clientSize().width, clientSize().height);
+      break;
     default: break;
   }
   queue_.push(e);
@@ -177,7 +179,7 @@ void Toplevel::apply(std::uint32_t serial) {
 void Toplevel::relayout() {
   const Size geometry = toLogical(outerBuffer(), scale_);
   xdg_surface_set_window_geometry(xdgSurface_, 0, 0, geometry.width, geometry.height);
-  if (buffers_.size() != outerBuffer() || !mapped_) {
+  if (committedOuter_ != outerBuffer() || !mapped_) {
     awaitingContent_ = true;
     frameDirty_ = true;
   }
@@ -266,6 +268,7 @@ void Toplevel::flush() {
       wl_surface_set_buffer_scale(surface_, scale_);
       committedScale_ = scale_;
     }
+    committedOuter_ = buffers_.size();
     buffers_.attach(surface_);
   }
   wl_surface_commit(surface_);

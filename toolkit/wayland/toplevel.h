@@ -137,6 +137,7 @@ class Toplevel {
   Size clientLogical_;
   int scale_ = 1;
   int committedScale_ = 1;
+  Size committedOuter_;  // the size of the buffer last attached
   std::set<OutputKey> outputs_;
   bool needsCommit_ = false;     // an acknowledged configure waits for a commit
   bool awaitingContent_ = true;  // the client's pixels at the current size are not in yet
