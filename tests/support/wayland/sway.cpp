@@ -1,9 +1,8 @@
 // sway headless as an unprivileged user, read through swaymsg and grim.
 #include <unistd.h>
 
-#include <csignal>
 #include <algorithm>
-#include <cmath>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -36,18 +35,17 @@ std::string configText(const SwayOptions& o) {
     << "default_border normal 2\n"
     << "default_floating_border normal 2\n"
     << "focus_follows_mouse no\n";
-  // The same rules for the program's native window and for its X11 window under Xwayland.
   // The border comes first: the position is the frame's, and changing the frame after
   // placing the window moves its content.
-  if (!o.serverDecorations) c << "for_window [app_id=\"" << o.appId << "\"] border csd\n";
-  for (const std::string& match :
-       std::vector<std::string>{"app_id=\"" + o.appId + "\"", "class=\"Hover\""}) {
-    if (o.floating) {
+  if (!o.serverDecorations) c << "for_window [app_id=\"hover\"] border csd\n";
+  // The same rules for the program's native windows and for its X11 ones under Xwayland;
+  // only the main window is placed, the boxes are centred.
+  if (o.floating) {
+    for (const char* match : {"app_id=\"hover\"", "class=\"Hover\""}) {
       c << "for_window [" << match << "] floating enable\n"
         << "for_window [" << match << " title=\"^Form1$\"] move position 193 166\n";
     }
   }
-  for (const auto& line : o.config) c << line << "\n";
   return c.str();
 }
 
@@ -98,9 +96,8 @@ void collectViews(const Json& node, int scale, std::vector<View>& out) {
     v.border = node["border"].string();
     v.appId = node["app_id"].string();
     v.name = node["name"].string();
-    v.pid = static_cast<long>(node["pid"].number());
+    v.pid = node["pid"].integer();
     v.floating = type == "floating_con";
-    v.focused = node["focused"].boolean();
     out.push_back(v);
   }
   for (const char* children : {"nodes", "floating_nodes"}) {

@@ -2,8 +2,8 @@
 // (xtest.h), whose processes, temporary directories and polling it shares.
 //
 // Sway runs headless as an unprivileged user in its own runtime directory: a Sway
-// object owns the compositor, a virtual pointer held open for its whole life (a
-// headless seat has no pointer otherwise), pixels through grim and geometry and
+// object owns the compositor, a virtual pointer and keyboard held open for its whole
+// life (a headless seat has neither otherwise), pixels through grim and geometry and
 // commands through swaymsg. Weston runs headless for paint-only checks (it has no
 // seat), with its screenshots. Every process started here is ended by its owner, so
 // a failing test leaves nothing running.
@@ -52,7 +52,10 @@ class Json {
   [[nodiscard]] const std::vector<Json>& items() const { return items_; }
   // The member named `key`, or a null value when there is none (or this is no object).
   [[nodiscard]] const Json& operator[](const std::string& key) const;
-  [[nodiscard]] int integer() const { return static_cast<int>(number_); }
+  // The number as an int; 0 for one that is not a number or does not fit.
+  [[nodiscard]] int integer() const {
+    return number_ >= -2147483648.0 && number_ <= 2147483647.0 ? static_cast<int>(number_) : 0;
+  }
 
  private:
   friend class JsonParser;
@@ -131,17 +134,15 @@ struct View {
   std::string appId, name;  // app_id (empty for X11 windows) and title
   long pid = 0;
   bool floating = false;
-  bool focused = false;
 };
 
+// Rules for the windows of app_id "hover" (and of WM_CLASS "Hover" under Xwayland).
 struct SwayOptions {
   bool xwayland = false;  // an X server for X11 clients (in private namespaces, see Sway)
-  bool floating = true;   // the window of `appId` floats at (193,166); otherwise tiled
-  std::string appId = "hover";
+  bool floating = true;   // they float, the one titled Form1 at (193,166); otherwise tiled
   // Whether sway answers a request for server-side decorations with its own title bar
   // (its default), or tells the window to draw its own (the rule "border csd").
   bool serverDecorations = true;
-  std::vector<std::string> config;  // more lines for its configuration
 };
 
 // sway 1.7, headless, pixman rendering, one 1024 x 768 output HEADLESS-1, as user nobody.
