@@ -101,7 +101,7 @@ Rect Session::client() {
 xtest::Snapshot Session::clientSnapshot() {
   const Rect c = client();
   const auto s = sway.grab(c);
-  // Client coordinates, as the X kit's client snapshots have.
+  // In client coordinates, as pictureOrigin and the checks read them.
   std::vector<Rgb> pixels;
   pixels.reserve(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
   for (int y = 0; y < c.height; ++y) {
