@@ -26,7 +26,7 @@ void keyboardRepeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 
 }  // namespace
 
-Seat::Seat(Display& display, SeatSink& sink) : display_(display), sink_(sink) {
+Seat::Seat(Display& display, SeatSink& sink) : display_(display), sink_(sink), cursor_(display) {
   seat_ = display.seat();
   if (seat_ == nullptr) return;  // no seat (weston headless): nothing to listen to
   static const wl_seat_listener listener{&Seat::capabilities, seatName};
@@ -67,10 +67,12 @@ void Seat::capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
   }
 }
 
-void Seat::pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* s, std::int32_t x,
-                        std::int32_t y) {
+void Seat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* s,
+                        std::int32_t x, std::int32_t y) {
   auto* self = static_cast<Seat*>(data);
   self->pointerFocus_ = s;
+  self->enterSerial_ = serial;
+  self->cursor_.forget();
   self->x_ = wl_fixed_to_double(x);
   self->y_ = wl_fixed_to_double(y);
   // enter carries a position: it is a move like any other.

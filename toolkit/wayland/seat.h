@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "cursor.h"
+
 struct wl_seat;
 struct wl_pointer;
 struct wl_keyboard;
@@ -47,6 +49,10 @@ class Seat {
   [[nodiscard]] wl_surface* pointerFocus() const { return pointerFocus_; }
   [[nodiscard]] double x() const { return x_; }
   [[nodiscard]] double y() const { return y_; }
+  // The pointer's image while it is over the surface it entered last.
+  void showCursor(const char* name, int scale) {
+    cursor_.show(pointer_, enterSerial_, name, scale);
+  }
 
  private:
   static void capabilities(void* data, wl_seat* seat, std::uint32_t caps);
@@ -72,6 +78,8 @@ class Seat {
   wl_surface* keyboardFocus_ = nullptr;
   double x_ = 0;
   double y_ = 0;
+  std::uint32_t enterSerial_ = 0;
+  Cursor cursor_;
 };
 
 }  // namespace tk::wayland

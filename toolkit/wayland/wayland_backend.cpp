@@ -125,10 +125,17 @@ bool WaylandBackend::overClient(const Toplevel& t, const Toplevel::Hit& hit) con
 }
 
 void WaylandBackend::pointerAt(wl_surface* surface, double x, double y) {
-  if (box_ != nullptr) return;  // modal: the box takes no moves, the others get none
+  if (box_ != nullptr) {
+    // Modal: the box takes no moves, the others get none. A box is not resized.
+    if (surface == box_->toplevel().surface()) {
+      seat_.showCursor(cursorNameFor(FramePart::Client), box_->toplevel().scale());
+    }
+    return;
+  }
   Toplevel* t = find(surface);
   if (t == nullptr) return;
   const Toplevel::Hit hit = t->hit(x, y);
+  seat_.showCursor(cursorNameFor(hit.part), t->scale());
   if (auto e = pointer_.move(t->id(), hit.client, overClient(*t, hit))) queue_.push(*e);
 }
 
