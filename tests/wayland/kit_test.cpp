@@ -33,18 +33,20 @@ class Probe {
     o.stderrPath = dir_.path() / "err";
     process_.emplace(o);
   }
-  std::string output() const {
-    std::ifstream in(dir_.path() / "out");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string output() const { return read("out"); }
+  std::string errors() const { return read("err"); }
   bool said(const std::string& line) {
     return xtest::pollUntil([&] { return output().find(line + "\n") != std::string::npos; }, 5s);
   }
   xtest::Process& process() { return *process_; }
 
  private:
+  std::string read(const char* name) const {
+    std::ifstream in(dir_.path() / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
   xtest::TempDir dir_;
   std::optional<xtest::Process> process_;
 };
@@ -111,7 +113,7 @@ TEST(SwayKit, PlacesPaintsAndDrivesTheWindowAndClosesIt) {
   EXPECT_TRUE(probe.said("key 28 0")) << probe.output();
 
   ASSERT_TRUE(sway.kill("app_id=hover"));
-  EXPECT_EQ(probe.process().waitExit(10s), 0);
+  EXPECT_EQ(probe.process().waitExit(10s), 0) << probe.errors();
 }
 
 struct DecorationCase {

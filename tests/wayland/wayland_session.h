@@ -56,8 +56,8 @@ class Session {
   [[nodiscard]] Frame frame() const { return frame_; }
   [[nodiscard]] int scale() const { return sway.scale(); }
 
-  // Starts the program, forced onto its Wayland backend (or its X11 one, inside sway's
-  // namespaces), and does not wait.
+  // Starts the program, forced onto its Wayland backend (or its X11 one, in sway's
+  // network namespace), and does not wait.
   void launch(const std::vector<std::string>& args = {},
               const std::vector<std::pair<std::string, std::string>>& env = {},
               const std::string& executable = HOVER_EXE);

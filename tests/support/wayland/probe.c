@@ -33,7 +33,11 @@ struct probe {
   struct wl_surface* surface;
   struct xdg_surface* xdg_surface;
   struct xdg_toplevel* toplevel;
-  struct wl_buffer* buffer;
+  struct zxdg_toplevel_decoration_v1* decoration;
+  struct wl_pointer* pointer;
+  struct wl_keyboard* keyboard;
+  /* Buffers the compositor has not released yet. */
+  struct wl_buffer* buffers[8];
   int width, height;
   int pending_width, pending_height;
   int closed;
@@ -71,7 +75,10 @@ static void wm_base_ping(void* data, struct xdg_wm_base* wm_base, uint32_t seria
 static const struct xdg_wm_base_listener wm_base_listener = {wm_base_ping};
 
 static void buffer_release(void* data, struct wl_buffer* buffer) {
-  (void)data;
+  struct probe* p = data;
+  for (size_t i = 0; i < sizeof p->buffers / sizeof p->buffers[0]; ++i) {
+    if (p->buffers[i] == buffer) p->buffers[i] = NULL;
+  }
   wl_buffer_destroy(buffer);
 }
 
@@ -102,7 +109,14 @@ static int paint(struct probe* p) {
       wl_shm_pool_create_buffer(pool, 0, p->width, p->height, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
-  wl_buffer_add_listener(buffer, &buffer_listener, NULL);
+  size_t slot = 0;
+  while (slot < sizeof p->buffers / sizeof p->buffers[0] && p->buffers[slot] != NULL) ++slot;
+  if (slot == sizeof p->buffers / sizeof p->buffers[0]) {
+    wl_buffer_destroy(buffer);
+    return -1;
+  }
+  p->buffers[slot] = buffer;
+  wl_buffer_add_listener(buffer, &buffer_listener, p);
   wl_surface_attach(p->surface, buffer, 0, 0);
   wl_surface_damage(p->surface, 0, 0, p->width, p->height);
   wl_surface_commit(p->surface);
@@ -249,16 +263,14 @@ static const struct wl_keyboard_listener keyboard_listener = {
     .repeat_info = keyboard_repeat_info};
 
 static void seat_capabilities(void* data, struct wl_seat* seat, uint32_t capabilities) {
-  static struct wl_pointer* pointer;
-  static struct wl_keyboard* keyboard;
-  (void)data;
-  if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && pointer == NULL) {
-    pointer = wl_seat_get_pointer(seat);
-    wl_pointer_add_listener(pointer, &pointer_listener, NULL);
+  struct probe* p = data;
+  if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && p->pointer == NULL) {
+    p->pointer = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(p->pointer, &pointer_listener, NULL);
   }
-  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && keyboard == NULL) {
-    keyboard = wl_seat_get_keyboard(seat);
-    wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
+  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && p->keyboard == NULL) {
+    p->keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(p->keyboard, &keyboard_listener, NULL);
   }
 }
 
@@ -293,7 +305,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   xdg_wm_base_add_listener(p.wm_base, &wm_base_listener, NULL);
-  if (p.seat != NULL) wl_seat_add_listener(p.seat, &seat_listener, NULL);
+  if (p.seat != NULL) wl_seat_add_listener(p.seat, &seat_listener, &p);
 
   p.surface = wl_compositor_create_surface(p.compositor);
   p.xdg_surface = xdg_wm_base_get_xdg_surface(p.wm_base, p.surface);
@@ -303,10 +315,9 @@ int main(int argc, char** argv) {
   xdg_toplevel_set_title(p.toplevel, "Form1");
   xdg_toplevel_set_app_id(p.toplevel, app_id);
   if (decoration != NULL && p.decorations != NULL) {
-    struct zxdg_toplevel_decoration_v1* d =
-        zxdg_decoration_manager_v1_get_toplevel_decoration(p.decorations, p.toplevel);
-    zxdg_toplevel_decoration_v1_add_listener(d, &decoration_listener, NULL);
-    zxdg_toplevel_decoration_v1_set_mode(d, strcmp(decoration, "server") == 0
+    p.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(p.decorations, p.toplevel);
+    zxdg_toplevel_decoration_v1_add_listener(p.decoration, &decoration_listener, NULL);
+    zxdg_toplevel_decoration_v1_set_mode(p.decoration, strcmp(decoration, "server") == 0
                                                 ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
                                                 : ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
   }
@@ -319,6 +330,21 @@ int main(int argc, char** argv) {
     }
   }
   printf("close\n");
+  for (size_t i = 0; i < sizeof p.buffers / sizeof p.buffers[0]; ++i) {
+    if (p.buffers[i] != NULL) wl_buffer_destroy(p.buffers[i]);
+  }
+  if (p.pointer != NULL) wl_pointer_destroy(p.pointer);
+  if (p.keyboard != NULL) wl_keyboard_destroy(p.keyboard);
+  if (p.decoration != NULL) zxdg_toplevel_decoration_v1_destroy(p.decoration);
+  xdg_toplevel_destroy(p.toplevel);
+  xdg_surface_destroy(p.xdg_surface);
+  wl_surface_destroy(p.surface);
+  if (p.decorations != NULL) zxdg_decoration_manager_v1_destroy(p.decorations);
+  if (p.seat != NULL) wl_seat_destroy(p.seat);
+  xdg_wm_base_destroy(p.wm_base);
+  wl_shm_destroy(p.shm);
+  wl_compositor_destroy(p.compositor);
+  wl_registry_destroy(registry);
   wl_display_disconnect(display);
   return 0;
 }

@@ -283,8 +283,10 @@ std::string Sway::xDisplay() {
 }
 
 std::vector<std::string> Sway::xCommand(const std::vector<std::string>& argv) const {
-  std::vector<std::string> wrapped = {"nsenter", "-t", std::to_string(process_->pid()), "-m",
-                                      "-n", "--"};
+  // Only the network namespace: X clients reach the server through its abstract socket,
+  // which lives there, and keep the machine's files (the program may be built under /tmp).
+  std::vector<std::string> wrapped = {"nsenter", "-t", std::to_string(process_->pid()), "-n",
+                                      "--"};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   return wrapped;
 }

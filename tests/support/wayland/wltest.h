@@ -150,7 +150,7 @@ struct SwayOptions {
 // With xwayland, sway and its X server run in private mount and network namespaces:
 // sway's X server takes a display number of its own choosing, and this keeps it, its
 // lock file and its socket out of sight of every other X server and client on the
-// machine. X clients enter the namespaces through xCommand().
+// machine. X clients enter its network namespace through xCommand().
 class Sway {
  public:
   explicit Sway(const SwayOptions& options = {});
@@ -194,7 +194,7 @@ class Sway {
   // The whole output as a PNG file, for looking at.
   bool screenshot(const std::filesystem::path& file);
 
-  // With xwayland: the X display, and `argv` wrapped to run inside sway's namespaces.
+  // With xwayland: the X display, and `argv` wrapped to run in sway's network namespace.
   [[nodiscard]] std::string xDisplay();
   [[nodiscard]] std::vector<std::string> xCommand(const std::vector<std::string>& argv) const;
   // Lets root's X clients in (the X server admits only sway's user).
