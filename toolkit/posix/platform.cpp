@@ -46,7 +46,9 @@ ModuleEntry x11Entry() {
   std::string why;
   for (const std::string& dir : moduleDirs()) {
     const std::string file = dir + "/" + TK_X11_MODULE;
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Global, so that Xlib and the rest the module brings are where a preloaded library
+    // that wraps one of their functions (dlsym RTLD_NEXT) looks for the real one.
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (module == nullptr) {
       if (why.empty()) why = dlerror();
       continue;
