@@ -38,7 +38,7 @@ void WaylandBackend::outputChanged(void* data, OutputKey output, bool gone) {
 int WaylandBackend::screenDensity() {
   // Before any window is on an output, the densest output decides, as it does for the
   // first frame of a window.
-  for (const auto& [id, t] : windows_) return kDensityAtScale1 * t->scale();
+  if (!windows_.empty()) return kDensityAtScale1 * windows_.begin()->second->scale();
   return kDensityAtScale1 * display_.scales().scaleFor({});
 }
 
