@@ -48,7 +48,7 @@ ModuleEntry x11Entry() {
     const std::string file = dir + "/" + TK_X11_MODULE;
     // Global, so that Xlib and the rest the module brings are where a preloaded library
     // that wraps one of their functions (dlsym RTLD_NEXT) looks for the real one.
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    void* module = dlopen(file.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     if (module == nullptr) {
       if (why.empty()) why = dlerror();
       continue;
