@@ -120,8 +120,24 @@ class Backend {
   virtual void showWindow(WindowId window, ShowState state) = 0;
   virtual void destroyWindow(WindowId window) = 0;
   [[nodiscard]] virtual Size clientSize(WindowId window) const = 0;
-  // Copies area of image (client coordinates, image sized like the client) to the window.
-  virtual void putPixels(WindowId window, const PixelImage& image, const Rect& area) = 0;
+
+  // --- pixels ---------------------------------------------------------------------------
+  // A window is painted in bands of at most kMaxBandPixels pixels, whatever its size, so
+  // that the memory painting takes stays the same from the designed window to a maximised
+  // one on the largest screen. For each band the layer borrows memory from the backend
+  // (lendBand), writes every pixel of the band into it, and hands it back (putPixels). The
+  // memory is the backend's to choose: the buffer the upload reads (shared memory with the
+  // server, a DIB section's bits), so that the band reaches the screen without being
+  // copied on the way.
+  static constexpr int kMaxBandPixels = 1 << 16;
+  // Memory for the pixels of `area`: client coordinates, not empty, at most kMaxBandPixels
+  // pixels. It stays valid until the next lendBand or putPixels of any window; a band that
+  // is never put is dropped. Throws EOutOfResources when the memory cannot be had.
+  virtual PixelBand lendBand(WindowId window, const Rect& area) = 0;
+  // Shows the band's pixels at band.area of the window (what lies outside the client is
+  // dropped) and takes the memory back. The band must come from this backend's last
+  // lendBand. Requests may be queued: they reach the screen when the loop next waits.
+  virtual void putPixels(WindowId window, const PixelBand& band) = 0;
 
   // --- timers ---------------------------------------------------------------------------
   // A periodic timer. Returns 0 when the system refuses one.

@@ -1,10 +1,10 @@
 #include "form.h"
 
 #include <algorithm>
-#include <new>
 #include <string_view>
 
 #include "application.h"
+#include "bands.h"
 #include "control.h"
 #include "description.h"
 #include "errors.h"
@@ -244,18 +244,6 @@ void TForm::resized(Size size) {
   clientSize_ = size;
   layoutScrollBars();
   invalidate();
-  // Last, so that a refused pixel store leaves a form that knows its size, has its bars
-  // and wants the whole window painted: the paint asks for the store again.
-  fitCanvas();
-}
-
-void TForm::fitCanvas() {
-  if (canvas_.size() == clientSize_) return;
-  try {
-    canvas_.resize(clientSize_);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfResources("Out of memory for the window's pixels");
-  }
 }
 
 void TForm::layoutScrollBars() {
@@ -305,26 +293,35 @@ void TForm::paintPending() {
 }
 
 void TForm::paintNow(const Rect& area) {
-  if (window_ == 0 || area.empty()) return;
+  const Rect whole = area.intersected(Rect::fromSize(0, 0, clientSize_.width, clientSize_.height));
+  if (window_ == 0 || whole.empty()) return;
   Backend& backend = Application->backend();
-  fitCanvas();
   const ColorResolution display = backend.colorResolution();
-  Rect client = area.intersected(clientRect());
-  canvas_.fillRect(client, Color.toRgb());
+  forEachBand(whole, [&](const Rect& part) {
+    const PixelBand band = backend.lendBand(window_, part);
+    Canvas canvas(band);
+    paintBand(canvas, display);
+    backend.putPixels(window_, band);
+  });
+}
+
+void TForm::paintBand(Canvas& canvas, ColorResolution display) {
+  const Rect& band = canvas.area();
+  const Rect client = band.intersected(clientRect());
+  canvas.fillRect(client, Color.toRgb());
   for (TControl* c : controls_) {
     if (!c->visible()) continue;
     Rect r = screenRect(*c);
     if (r.intersected(client).empty()) continue;
-    c->paint(canvas_, Point{r.left, r.top}, client, display);
+    c->paint(canvas, Point{r.left, r.top}, client, display);
   }
-  hbar_.paint(canvas_, area);
-  vbar_.paint(canvas_, area);
+  hbar_.paint(canvas, band);
+  vbar_.paint(canvas, band);
   if (hbar_.visible() && vbar_.visible()) {
     // The square where the two bars meet belongs to neither.
     Rect corner{vbar_.area().left, hbar_.area().top, clientSize_.width, clientSize_.height};
-    canvas_.fillRect(corner.intersected(area), Color.toRgb());
+    canvas.fillRect(corner.intersected(band), Color.toRgb());
   }
-  backend.putPixels(window_, canvas_.image(), area);
 }
 
 }  // namespace tk

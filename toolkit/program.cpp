@@ -10,8 +10,8 @@
 namespace tk {
 
 int RunProgram(const std::function<void()>& mainBlock, const PlatformOptions& options) {
-  prepareProcess();
   try {
+    prepareProcess();
     Application->setBackend(createPlatformBackend(options));
     mainBlock();
     int code = Application->exitCode();

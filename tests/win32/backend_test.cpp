@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/bands.h"
 #include "toolkit/win32/mapping.h"
 #include "toolkit/win32/win32_backend.h"
 
@@ -412,14 +413,22 @@ TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
   const tk::Rgb grey = tk::makeRgb(240, 240, 240);
   const tk::Rgb red = tk::makeRgb(255, 0, 0);
   const tk::Rgb blue = tk::makeRgb(0, 0, 255);
+  // As the layer puts an area of a client-sized picture: in bands the backend lends.
+  const auto put = [&](const tk::PixelImage& image, const tk::Rect& area) {
+    tk::forEachBand(area, [&](const tk::Rect& part) {
+      const tk::PixelBand band = backend.lendBand(form, part);
+      tk::copyToBand(image, band);
+      backend.putPixels(form, band);
+    });
+  };
   tk::PixelImage image = filled(size.width, size.height, grey);
-  backend.putPixels(form, image, tk::Rect::fromSize(0, 0, size.width, size.height));
+  put(image, tk::Rect::fromSize(0, 0, size.width, size.height));
   // A red block with one blue pixel at its top-left, put through an area that covers
   // only part of it.
   for (int y = 20; y < 60; ++y)
     for (int x = 30; x < 90; ++x) image.at(x, y) = red;
   image.at(30, 20) = blue;
-  backend.putPixels(form, image, tk::Rect{30, 20, 60, 40});
+  put(image, tk::Rect{30, 20, 60, 40});
 
   HDC dc = GetDC(hwnd);
   auto at = [&](int x, int y) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "toolkit/os.h"
+
 namespace tk::posix {
 
 TimerSet::~TimerSet() {
@@ -61,10 +63,12 @@ void TimerSet::addPollFds(std::vector<pollfd>& fds) const {
 QuitSignals::QuitSignals() {
   sigset_t quit;
   sigemptyset(&quit);
-  sigaddset(&quit, SIGTERM);
-  sigaddset(&quit, SIGINT);
+  for (const QuitSignal& s : quitSignals()) sigaddset(&quit, s.number);
   pthread_sigmask(SIG_BLOCK, &quit, &previous_);
   fd_ = signalfd(-1, &quit, SFD_NONBLOCK | SFD_CLOEXEC);
+  // Blocked signals that nobody reads would make the program deaf to them; without the fd
+  // they keep their default action, which ends the process.
+  if (fd_ < 0) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
@@ -82,7 +86,10 @@ std::optional<int> QuitSignals::takeQuitCode() {
   if (fd_ < 0) return std::nullopt;
   signalfd_siginfo info{};
   if (read(fd_, &info, sizeof info) != sizeof info) return std::nullopt;
-  return info.ssi_signo == SIGINT ? 130 : 0;
+  for (const QuitSignal& s : quitSignals()) {
+    if (static_cast<int>(info.ssi_signo) == s.number) return s.exitCode;
+  }
+  return 0;
 }
 
 bool QuitSignals::pending() const {

@@ -35,8 +35,9 @@ class TimerSet {
   TimerId lastTaken_ = 0;
 };
 
-// SIGTERM and SIGINT, blocked for the life of the object and read from a signalfd. Threads
-// created afterwards inherit the blocked mask, so the signals always reach the fd.
+// The quit signals (tk::quitSignals: SIGTERM, SIGHUP and SIGINT unless inherited as
+// ignored), blocked for the life of the object and read from a signalfd. Threads created
+// afterwards inherit the blocked mask, so the signals always reach the fd.
 class QuitSignals {
  public:
   QuitSignals();
@@ -45,8 +46,7 @@ class QuitSignals {
   QuitSignals& operator=(const QuitSignals&) = delete;
 
   [[nodiscard]] int fd() const { return fd_; }
-  // The exit code for a pending signal: 0 for SIGTERM, 130 for SIGINT (128 + its number, as
-  // a shell reports it).
+  // The exit code for a pending signal, as tk::quitSignals gives it.
   std::optional<int> takeQuitCode();
   // True if a signal waits, without taking it.
   [[nodiscard]] bool pending() const;

@@ -11,10 +11,17 @@
 #include "toolkit/errors.h"
 #include "toolkit/os.h"
 #include "toolkit/wayland/create.h"
+#ifdef TK_X11_LINKED_IN
+#include "toolkit/x11/create.h"
+#endif
 
 namespace tk {
 
 namespace {
+
+#ifdef TK_X11_LINKED_IN
+std::unique_ptr<Backend> createX11Backend() { return x11::createBackend(); }
+#else
 
 using ModuleEntry = void (*)(std::unique_ptr<Backend>&);
 
@@ -65,6 +72,7 @@ std::unique_ptr<Backend> createX11Backend() {
   x11Entry()(backend);
   return backend;
 }
+#endif
 
 }  // namespace
 

@@ -115,21 +115,28 @@ void ShmBuffers::begin(Size size) {
 }
 
 void ShmBuffers::copy(const PixelImage& image, const Rect& area, Point at) {
+  const Rect source = area.intersected(Rect::fromSize(0, 0, image.width, image.height));
+  if (source.empty()) return;
+  const Rgb* first = image.pixels.data() +
+                     static_cast<std::size_t>(source.top) * static_cast<std::size_t>(image.width) +
+                     static_cast<std::size_t>(source.left);
+  copyRows(first, static_cast<std::size_t>(image.width), source.translated(at.x, at.y));
+}
+
+void ShmBuffers::copyRows(const Rgb* rows, std::size_t stride, const Rect& area) {
   if (!current_) return;
   const Size size = slots_.sizeOf(*current_);
-  // Clipped to the image and, once placed, to the buffer.
-  const Rect source = area.intersected(Rect::fromSize(0, 0, image.width, image.height))
-                          .intersected(Rect::fromSize(-at.x, -at.y, size.width, size.height));
-  if (source.empty()) return;
+  const Rect target = area.intersected(Rect::fromSize(0, 0, size.width, size.height));
+  if (target.empty()) return;
   std::uint32_t* to = pixels(*current_);
-  for (int y = source.top; y < source.bottom; ++y) {
-    const Rgb* in = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                    static_cast<std::size_t>(source.left);
-    std::uint32_t* out = to + static_cast<std::size_t>(y + at.y) * static_cast<std::size_t>(size.width) +
-                         static_cast<std::size_t>(source.left + at.x);
-    for (int x = 0; x < source.width(); ++x) out[x] = in[x] | kOpaque;
+  for (int y = target.top; y < target.bottom; ++y) {
+    const Rgb* in = rows + static_cast<std::size_t>(y - area.top) * stride +
+                    static_cast<std::size_t>(target.left - area.left);
+    std::uint32_t* out = to + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
+                         static_cast<std::size_t>(target.left);
+    for (int x = 0; x < target.width(); ++x) out[x] = in[x] | kOpaque;
   }
-  damage_ = damage_.united(source.translated(at.x, at.y));
+  damage_ = damage_.united(target);
 }
 
 void ShmBuffers::attach(wl_surface* surface) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "buffer_slots.h"
+#include <cstddef>
+
 #include "toolkit/geometry.h"
 #include "toolkit/pixels.h"
 
@@ -33,6 +35,8 @@ class ShmBuffers {
   [[nodiscard]] Size size() const;
   // Copies area of image, placed with its top-left at `at`, into the started frame.
   void copy(const PixelImage& image, const Rect& area, Point at);
+  // Copies rows of pixels (stride apart) that cover `area` of the frame, clipped to it.
+  void copyRows(const Rgb* rows, std::size_t stride, const Rect& area);
   // Attaches the started frame to the surface with the damage collected since begin().
   // The caller commits.
   void attach(wl_surface* surface);

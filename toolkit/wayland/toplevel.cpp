@@ -223,14 +223,34 @@ void Toplevel::show(ShowState state) {
   }
 }
 
+Point Toplevel::clientOrigin() const {
+  if (!csd_) return Point{};
+  const Rect c = layout().client();
+  return Point{c.left, c.top};
+}
+
 void Toplevel::put(const PixelImage& image, const Rect& area) {
   const Size client = clientSize();
-  // A paint for a size the window no longer has: the Resized event on its way brings a
-  // paint of the whole new client.
   if (image.width != client.width || image.height != client.height) return;
   buffers_.begin(outerBuffer());
-  const FrameLayout l = layout();
-  buffers_.copy(image, area, csd_ ? Point{l.client().left, l.client().top} : Point{});
+  buffers_.copy(image, area, clientOrigin());
+  awaitingContent_ = false;
+}
+
+void Toplevel::put(const PixelBand& band) {
+  // A paint for a size the window no longer has: the Resized event on its way brings a
+  // paint of the whole new client.
+  const Size client = clientSize();
+  if (layerSize_ != client || band.pixels == nullptr || band.area.empty()) return;
+  buffers_.begin(outerBuffer());
+  const Rect inClient = band.area.intersected(Rect::fromSize(0, 0, client.width, client.height));
+  if (inClient.empty()) return;
+  const Point o = clientOrigin();
+  const auto stride = static_cast<std::size_t>(band.area.width());
+  const Rgb* first = band.pixels +
+                     static_cast<std::size_t>(inClient.top - band.area.top) * stride +
+                     static_cast<std::size_t>(inClient.left - band.area.left);
+  buffers_.copyRows(first, stride, inClient.translated(o.x, o.y));
   awaitingContent_ = false;
 }
 

@@ -66,8 +66,12 @@ class Toplevel {
   [[nodiscard]] bool ownFrame() const { return csd_; }
   [[nodiscard]] bool maximized() const { return maximized_; }
 
-  // Client pixels: area of image, which is client-sized, goes into the next frame.
+  // Client pixels into the next frame: area of a client-sized image (the box's face), or a
+  // band of the layer's paint (its area in client coordinates, its rows packed).
   void put(const PixelImage& image, const Rect& area);
+  void put(const PixelBand& band);
+  // The layer has taken the Resized event for this size: its paints are for it from now.
+  void layerKnows(Size size) { layerSize_ = size; }
   // Commits the frame being put together, or an acknowledged configure, if there is one
   // and the client's pixels for the current size are in.
   void flush();
@@ -107,6 +111,7 @@ class Toplevel {
   [[nodiscard]] bool edges() const { return csd_ && !maximized_ && !fullscreen_; }
   [[nodiscard]] Size outerBuffer() const;
   [[nodiscard]] FrameLayout layout() const;
+  [[nodiscard]] Point clientOrigin() const;
 
   Display& display_;
   EventQueue& queue_;
@@ -138,6 +143,7 @@ class Toplevel {
   int scale_ = 1;
   int committedScale_ = 1;
   Size committedOuter_;  // the size of the buffer last attached
+  Size layerSize_;       // the client size the layer paints for
   std::set<OutputKey> outputs_;
   bool needsCommit_ = false;     // an acknowledged configure waits for a commit
   bool awaitingContent_ = true;  // the client's pixels at the current size are not in yet

@@ -2,7 +2,10 @@
 
 #include <wayland-client.h>
 
+#include <stdexcept>
+
 #include "create.h"
+#include "toolkit/errors.h"
 #include "toolkit/posix/process_info.h"
 
 namespace tk::wayland {
@@ -82,6 +85,8 @@ WindowId WaylandBackend::createWindow(const WindowSpec& request) {
   const WindowId id = nextId_++;
   auto t = std::make_unique<Toplevel>(display_, queue_, id, spec);
   t->awaitConfigure();
+  // The layer asks for the size once the window exists; events tell it later changes.
+  t->layerKnows(t->clientSize());
   windows_.emplace(id, std::move(t));
   return id;
 }
@@ -101,8 +106,18 @@ Size WaylandBackend::clientSize(WindowId window) const {
   return t != nullptr ? t->clientSize() : Size{};
 }
 
-void WaylandBackend::putPixels(WindowId window, const PixelImage& image, const Rect& area) {
-  if (Toplevel* t = find(window)) t->put(image, area);
+PixelBand WaylandBackend::lendBand(WindowId, const Rect& area) {
+  // Ordinary memory: the band is copied into the frame's shared buffer at putPixels, which
+  // also makes the pixels opaque, as weston wants the X byte.
+  try {
+    return bands_.lend(area);
+  } catch (const std::invalid_argument&) {
+    throw EOutOfResources("Out of memory for the window's pixels");
+  }
+}
+
+void WaylandBackend::putPixels(WindowId window, const PixelBand& band) {
+  if (Toplevel* t = find(window)) t->put(band);
 }
 
 Toplevel* WaylandBackend::find(WindowId window) const {
@@ -200,7 +215,13 @@ void WaylandBackend::waitForReady(int timeoutMs) {
 bool WaylandBackend::nextEvent(Event& event, bool wait) {
   bool looked = false;
   for (;;) {
-    if (queue_.pop(event) || sources_.take(event)) return true;
+    if (queue_.pop(event)) {
+      if (event.kind == Event::Kind::Resized) {
+        if (Toplevel* t = find(event.window)) t->layerKnows(event.size);
+      }
+      return true;
+    }
+    if (sources_.take(event)) return true;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.
       if (looked) {

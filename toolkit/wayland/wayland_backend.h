@@ -17,6 +17,7 @@
 #include "pointer_rules.h"
 #include "seat.h"
 #include "toolkit/backend.h"
+#include "toolkit/bands.h"
 #include "toolkit/drawn/fonts.h"
 #include "toolkit/event_queue.h"
 #include "toolkit/posix/event_sources.h"
@@ -40,7 +41,8 @@ class WaylandBackend final : public Backend, private SeatSink {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  void putPixels(WindowId window, const PixelImage& image, const Rect& area) override;
+  PixelBand lendBand(WindowId window, const Rect& area) override;
+  void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override { return sources_.addTimer(intervalMs); }
   void destroyTimer(TimerId timer) override { sources_.removeTimer(timer); }
@@ -80,6 +82,7 @@ class WaylandBackend final : public Backend, private SeatSink {
   WindowId applicationWindow_ = 0;
   WindowId nextId_ = 1;
   MessageBox* box_ = nullptr;  // while one is up: all input goes to it
+  BandMemory bands_;
 
   std::vector<pollfd> pollFds_;
 };

@@ -104,6 +104,9 @@ std::optional<Event> EventTranslator::translate(const XEvent& e, WindowId window
       return ev;
 
     case ConfigureNotify: {
+      // Any client may send one with any size; a window manager sends them to tell where
+      // it moved the frame (ICCCM 4.1.5). Only the server's own tell the size.
+      if (e.xconfigure.send_event) return std::nullopt;
       const Size size{e.xconfigure.width, e.xconfigure.height};
       if (size == state.size) return std::nullopt;
       state.size = size;
@@ -113,7 +116,7 @@ std::optional<Event> EventTranslator::translate(const XEvent& e, WindowId window
     }
 
     case ClientMessage:
-      if (e.xclient.message_type == c_.atoms().wmProtocols &&
+      if (e.xclient.message_type == c_.atoms().wmProtocols && e.xclient.format == 32 &&
           static_cast<Atom>(e.xclient.data.l[0]) == c_.atoms().wmDeleteWindow) {
         ev.kind = Event::Kind::CloseRequest;
         return ev;

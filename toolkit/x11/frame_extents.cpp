@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "outside.h"
 #include "properties.h"
 
 namespace tk::x11 {
@@ -45,9 +46,12 @@ bool wmSupports(const Connection& c, Atom atom) {
 
 std::optional<FrameExtents> readFrameExtents(const Connection& c, Window w) {
   auto values = readLongs(c, w, c.atoms().netFrameExtents, XA_CARDINAL);
-  if (!values || values->size() < 4) return std::nullopt;
-  auto at = [&](std::size_t i) { return static_cast<int>((*values)[i]); };
-  return FrameExtents{at(0), at(1), at(2), at(3)};
+  if (!values) return std::nullopt;
+  // Any client may write the property, and the client's size is computed from it.
+  const auto sides = plausibleFrame(*values, Size{DisplayWidth(c.display(), c.screen()),
+                                                  DisplayHeight(c.display(), c.screen())});
+  if (!sides) return std::nullopt;
+  return FrameExtents{(*sides)[0], (*sides)[1], (*sides)[2], (*sides)[3]};
 }
 
 FrameExtents requestFrameExtents(const Connection& c, Window w,

@@ -120,6 +120,14 @@ void BoxWindow::handle(const XEvent& e) {
                 e.xexpose.x, e.xexpose.y, static_cast<unsigned>(e.xexpose.width),
                 static_cast<unsigned>(e.xexpose.height), e.xexpose.x, e.xexpose.y);
       break;
+    case DestroyNotify:
+      // Another client destroyed the box (the server's own report, not a copy any client
+      // may send): nothing is left to dismiss, so it counts as dismissed.
+      if (!e.xdestroywindow.send_event) {
+        window_ = 0;
+        done_ = true;
+      }
+      break;
     case MapNotify: {
       // Without a WM nobody else gives the box the keyboard; with one it is harmless.
       ErrorTrap trap(c_.display());

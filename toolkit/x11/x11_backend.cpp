@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "create.h"
+#include "density.h"
 #include "message_box.h"
 #include "toolkit/posix/process_info.h"
 #include "properties.h"
@@ -41,24 +42,6 @@ bool isInput(int type) {
   }
 }
 
-// Xft.dpi from the server's resource database, read fresh (XResourceManagerString is a
-// snapshot taken at XOpenDisplay); 0 when unset.
-double resourceDpi(const Connection& c) {
-  auto resources = readString(c, c.root(), XA_RESOURCE_MANAGER);
-  if (!resources) return 0;
-  XrmInitialize();
-  XrmDatabase db = XrmGetStringDatabase(resources->c_str());
-  if (db == nullptr) return 0;
-  char* type = nullptr;
-  XrmValue value{};
-  double dpi = 0;
-  if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
-    dpi = std::strtod(value.addr, nullptr);
-  }
-  XrmDestroyDatabase(db);
-  return dpi > 0 ? dpi : 0;
-}
-
 }  // namespace
 
 X11Backend::X11Backend()
@@ -69,20 +52,17 @@ X11Backend::X11Backend()
 X11Backend::~X11Backend() {
   for (auto& [id, w] : windows_) {
     if (w.hints.iconPixmap != 0) XFreePixmap(connection_.display(), w.hints.iconPixmap);
-    XDestroyWindow(connection_.display(), w.xid);
+    if (!w.gone) XDestroyWindow(connection_.display(), w.xid);
   }
 }
 
 // --- screen -------------------------------------------------------------------------------
 
 int X11Backend::screenDensity() {
-  if (const double dpi = resourceDpi(connection_); dpi > 0) {
-    return static_cast<int>(std::lround(dpi));
-  }
-  Display* d = connection_.display();
-  const int mm = DisplayHeightMM(d, connection_.screen());
-  if (mm <= 0) return 96;
-  return static_cast<int>(std::lround(DisplayHeight(d, connection_.screen()) * 25.4 / mm));
+  // The first reading comes at start-up, right after the connection was opened.
+  const bool fresh = densityRead_;
+  densityRead_ = true;
+  return x11::screenDensity(connection_, fresh);
 }
 
 ColorResolution X11Backend::colorResolution() const { return uploader_.format().resolution(); }
@@ -108,8 +88,10 @@ X11Backend::WindowRecord* X11Backend::find(WindowId window) {
 WindowId X11Backend::createApplicationWindow(const std::string& title, const PixelImage* icon) {
   const Connection& c = connection_;
   ErrorTrap trap(c.display());
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = StructureNotifyMask;  // to hear of its destruction by others
   const Window w = XCreateWindow(c.display(), c.root(), -1, -1, 1, 1, 0, 0, InputOnly,
-                                 CopyFromParent, 0, nullptr);
+                                 CopyFromParent, CWEventMask, &attributes);
   setNames(c, w, title, title);
   setClientIdentity(c, w, w);
   if (icon != nullptr) setNetIcon(c, w, *icon);
@@ -232,7 +214,7 @@ void X11Backend::destroyWindow(WindowId window) {
   WindowRecord* w = find(window);
   if (w == nullptr) return;
   if (w->hints.iconPixmap != 0) XFreePixmap(connection_.display(), w->hints.iconPixmap);
-  XDestroyWindow(connection_.display(), w->xid);
+  if (!w->gone) XDestroyWindow(connection_.display(), w->xid);
   if (leader_ == w->xid) leader_ = 0;
   windows_.erase(window);
   queue_.eraseIf([window](const Event& e) { return e.window == window; });
@@ -243,10 +225,18 @@ Size X11Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.events.size;
 }
 
-void X11Backend::putPixels(WindowId window, const PixelImage& image, const Rect& area) {
+PixelBand X11Backend::lendBand(WindowId window, const Rect& area) {
+  const WindowRecord* w = find(window);
+  const bool large = w != nullptr && static_cast<long>(w->events.size.width) *
+                                             w->events.size.height >
+                                         PixelUploader::kSharedFromPixels;
+  return uploader_.lend(area, large);
+}
+
+void X11Backend::putPixels(WindowId window, const PixelBand& band) {
   WindowRecord* w = find(window);
   if (w == nullptr || w->application) return;
-  uploader_.put(w->xid, image, area);
+  uploader_.put(w->xid, band);
 }
 
 // --- timers -------------------------------------------------------------------------------
@@ -273,14 +263,25 @@ void X11Backend::settleFrame(WindowRecord& w) {
                     static_cast<unsigned>(client.width), static_cast<unsigned>(client.height));
 }
 
+bool X11Backend::destroyedElsewhere(const XEvent& e, WindowRecord& w) {
+  // Any client may send a DestroyNotify; only the server's is news.
+  if (e.type != DestroyNotify || e.xdestroywindow.window != w.xid) return false;
+  if (e.xdestroywindow.send_event) return true;
+  w.gone = true;
+  // The application window is never shown: the program goes on without it.
+  if (!w.application) windowDestroyedElsewhere();
+  return true;
+}
+
 void X11Backend::dispatch(const XEvent& e) {
   WindowRecord* w = find(idOf(e.xany.window));
-  if (w == nullptr || w->application) return;  // not ours, or already destroyed
+  // Not ours, or already destroyed.
+  if (w == nullptr || destroyedElsewhere(e, *w) || w->application) return;
   if (isPing(connection_, e)) {
     answerPing(connection_, e);
     return;
   }
-  if (e.type == MapNotify) settleFrame(*w);
+  if (e.type == MapNotify && !e.xmap.send_event) settleFrame(*w);
   if (auto event = translator_.translate(e, idOf(w->xid), w->events)) push(*event);
 }
 
@@ -334,12 +335,12 @@ void X11Backend::dispatchWhileModal(const XEvent& e,
                                     const std::function<void(const Event&)>& repaint) {
   if (isInput(e.type)) return;  // the box is modal to all of the program's windows
   WindowRecord* w = find(idOf(e.xany.window));
-  if (w == nullptr || w->application) return;
+  if (w == nullptr || destroyedElsewhere(e, *w) || w->application) return;
   if (isPing(connection_, e)) {
     answerPing(connection_, e);
     return;
   }
-  if (e.type == MapNotify) settleFrame(*w);
+  if (e.type == MapNotify && !e.xmap.send_event) settleFrame(*w);
   auto event = translator_.translate(e, idOf(w->xid), w->events);
   if (!event) return;
   if (event->kind == Event::Kind::Expose) {

@@ -39,7 +39,8 @@ class X11Backend final : public Backend {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  void putPixels(WindowId window, const PixelImage& image, const Rect& area) override;
+  PixelBand lendBand(WindowId window, const Rect& area) override;
+  void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override;
   void destroyTimer(TimerId timer) override;
@@ -50,6 +51,7 @@ class X11Backend final : public Backend {
                       const std::function<void(const Event&)>& repaint) override;
 
   [[nodiscard]] const Connection& connection() const { return connection_; }
+  [[nodiscard]] const PixelUploader& uploader() const { return uploader_; }
   drawn::FontLibrary& fonts() { return fonts_; }
 
  private:
@@ -61,12 +63,16 @@ class X11Backend final : public Backend {
     FrameExtents frame;        // the extents the client size was computed with
     bool settleFrame = false;  // compare the extents again at the first MapNotify
     bool shown = false;
+    bool gone = false;  // destroyed by another client: nothing to destroy any more
     WmHints hints;
   };
 
   WindowRecord* find(WindowId window);
   void drain();
   void dispatch(const XEvent& e);
+  // True when e reports w destroyed, which only another client can have done: the program
+  // forgets a window before it destroys it.
+  bool destroyedElsewhere(const XEvent& e, WindowRecord& w);
   void dispatchWhileModal(const XEvent& e, const std::function<void(const Event&)>& repaint);
   void push(const Event& event);
   // Polls every descriptor for up to timeoutMs (-1: until one is ready) and notes which are.
@@ -83,6 +89,7 @@ class X11Backend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;
   Window leader_ = 0;
+  bool densityRead_ = false;  // once read, the density is read from the server each time
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
   // woke it. Set at first: before the first poll anything may be waiting.

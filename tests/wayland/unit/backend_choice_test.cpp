@@ -50,7 +50,8 @@ class FakeBackend : public tk::Backend {
   void showWindow(tk::WindowId, tk::ShowState) override {}
   void destroyWindow(tk::WindowId) override {}
   [[nodiscard]] tk::Size clientSize(tk::WindowId) const override { return {}; }
-  void putPixels(tk::WindowId, const tk::PixelImage&, const tk::Rect&) override {}
+  tk::PixelBand lendBand(tk::WindowId, const tk::Rect&) override { return {}; }
+  void putPixels(tk::WindowId, const tk::PixelBand&) override {}
   tk::TimerId createTimer(unsigned) override { return 0; }
   void destroyTimer(tk::TimerId) override {}
   bool nextEvent(tk::Event&, bool) override { return false; }
