@@ -152,6 +152,11 @@ const OutputScales& Display::scales() {
   return scales_;
 }
 
+int Display::bufferScaleFor(const std::set<OutputKey>& on) {
+  if (compositorVersion_ < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) return 1;
+  return scales().scaleFor(on);
+}
+
 int Display::fd() const { return wl_display_get_fd(display_); }
 
 void Display::dispatchPending() {

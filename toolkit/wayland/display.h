@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class Display {
   // The outputs' scales, with their first answers in: the first call makes the round trip
   // that brings them.
   const OutputScales& scales();
+  // The buffer scale for a surface on those outputs: 1 where the compositor is too old for
+  // buffer scales.
+  int bufferScaleFor(const std::set<OutputKey>& on);
   // What has been heard so far, without asking.
   [[nodiscard]] const OutputScales& knownScales() const { return scales_; }
   [[nodiscard]] bool isOutput(OutputKey key) const { return outputs_.count(key) != 0; }

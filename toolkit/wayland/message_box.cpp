@@ -20,7 +20,7 @@ MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxSpe
                        const std::string& appId, const Toplevel* parent,
                        const CaptionPainter& caption)
     : display_(display), fonts_(fonts), spec_(box) {
-  const int scale = parent != nullptr ? parent->scale() : display.scales().scaleFor({});
+  const int scale = parent != nullptr ? parent->scale() : display.bufferScaleFor({});
   drawFace(scale);
   ToplevelSpec t;
   t.title = box.title;

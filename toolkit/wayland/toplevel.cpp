@@ -66,7 +66,7 @@ Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const Tople
   static const zxdg_toplevel_decoration_v1_listener decorationListener{&Toplevel::onDecoration};
 
   // The protocol's buffer scale is 1 until set_buffer_scale says otherwise.
-  scale_ = display.scales().scaleFor({});
+  scale_ = display.bufferScaleFor({});
   normalGeometry_ = spec.size;
   clientLogical_ = spec.fixedSize ? spec.size : FrameLayout::clientFor(spec.size, true);
 
@@ -186,7 +186,7 @@ void Toplevel::relayout() {
 }
 
 void Toplevel::rescale() {
-  const int next = display_.scales().scaleFor(outputs_);
+  const int next = display_.bufferScaleFor(outputs_);
   if (next == scale_) return;
   scale_ = next;
   relayout();

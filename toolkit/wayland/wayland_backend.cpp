@@ -42,7 +42,7 @@ int WaylandBackend::screenDensity() {
   // Before any window is on an output, the densest output decides, as it does for the
   // first frame of a window.
   if (!windows_.empty()) return kDensityAtScale1 * windows_.begin()->second->scale();
-  return kDensityAtScale1 * display_.scales().scaleFor({});
+  return kDensityAtScale1 * display_.bufferScaleFor({});
 }
 
 Size WaylandBackend::screenSize() const {
