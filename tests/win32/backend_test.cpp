@@ -376,8 +376,8 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     for (int i = 0; i < 1000 && repaints == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Time passing under the box is what is tested here: a few of the timer's intervals.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Time passing under the box is what is tested here: twenty of the timer's intervals.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
   tk::BoxSpec request{"Test box", "First line\r\nsecond line", tk::BoxIcon::Error, owned ? form : 0};
@@ -385,6 +385,7 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     if (e.kind == Kind::Expose && e.window == form) ++repaints;
   });
   user.join();
+  const auto boxGone = std::chrono::steady_clock::now();
 
   ASSERT_TRUE(found) << "no box came up";
   EXPECT_FALSE(formEnabled) << "the form took input while the box was up";
@@ -397,7 +398,11 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     EXPECT_NE(e.kind, Kind::PointerMove) << "input reached the form during the box";
     if (e.kind == Kind::Timer) ++ticks;
   }
-  EXPECT_EQ(ticks, 1) << "the ticks during the box were not kept as one";
+  // The twenty intervals under the box come as one tick; an interval that ends while the
+  // queue is drained brings a tick of its own.
+  const auto later = (std::chrono::steady_clock::now() - boxGone) / std::chrono::milliseconds(10);
+  EXPECT_GE(ticks, 1) << "the ticks during the box were lost";
+  EXPECT_LE(ticks, 1 + later) << "the ticks during the box were not kept as one";
   backend.destroyTimer(timer);
 }
 
