@@ -35,6 +35,17 @@ enum ShiftFlag : unsigned {
 };
 using ShiftState = unsigned;
 
+// The flag a held button sets.
+constexpr ShiftState shiftFlagOf(MouseButton b) {
+  switch (b) {
+    case MouseButton::Left: return ssLeft;
+    case MouseButton::Middle: return ssMiddle;
+    case MouseButton::Right: return ssRight;
+    case MouseButton::None: break;
+  }
+  return 0;
+}
+
 struct Event {
   enum class Kind : std::uint8_t {
     PointerMove,   // x, y relative to the client window; may lie outside it during a grab
@@ -44,6 +55,7 @@ struct Event {
     Expose,        // area needs repainting
     Resized,       // size is the new client size
     StateChanged,  // show is the new state as the window manager sees it
+    DensityChanged,  // the window went to a screen of another density; code: pixels per inch
     CloseRequest,  // the user asked to close the window
     Timer,         // timer ticked (missed ticks are folded into one)
     Quit,          // the process was asked to end (SIGTERM, SIGINT); code is the exit code
@@ -146,8 +158,15 @@ class Backend {
                               const std::function<void(const Event&)>& repaint) = 0;
 };
 
+// What the program tells the platform about itself at start.
+struct PlatformOptions {
+  // The environment variable that forces a backend where the platform has several
+  // ("wayland" or "x11"); none when null.
+  const char* backendVariable = nullptr;
+};
+
 // The backend of the platform the program was built for. Throws EWindowSystemError when
 // there is no display to connect to.
-std::unique_ptr<Backend> createPlatformBackend();
+std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions& options = {});
 
 }  // namespace tk

@@ -78,14 +78,18 @@ void TForm::loadDescription() {
   if (!resource) throw EReadError(std::string("Resource ") + className() + " not found");
   std::string_view text(reinterpret_cast<const char*>(resource->data()), resource->size());
   readForm(*this, parseDescription(text));
-  Backend& backend = Application->backend();
-  int density = backend.screenDensity();
-  Font.Height = scaledFontHeight(Font.Height, PixelsPerInch, density);
-  if (Font.Height < -kMaxFontHeight || Font.Height > kMaxFontHeight)
-    throw EReadError(readErrorText(name(), "a font " + std::to_string(Font.Height) +
+  storedFontHeight_ = Font.Height;
+  fitToDensity(Application->backend().screenDensity());
+}
+
+void TForm::fitToDensity(int density) {
+  const int height = scaledFontHeight(storedFontHeight_, PixelsPerInch, density);
+  if (height < -kMaxFontHeight || height > kMaxFontHeight)
+    throw EReadError(readErrorText(name(), "a font " + std::to_string(height) +
                                                " pixels high at " + std::to_string(density) +
                                                " pixels per inch"));
-  scaleControls(backend.textHeight(FontSpec{Font.Name, Font.Height}));
+  Font.Height = height;
+  scaleControls(Application->backend().textHeight(FontSpec{Font.Name, Font.Height}));
 }
 
 void TForm::scaleControls(int measuredTextHeight) {
@@ -140,6 +144,13 @@ void TForm::handleEvent(const Event& event) {
     case Event::Kind::Expose: invalidateRect(event.area); break;
     case Event::Kind::Resized: resized(event.size); break;
     case Event::Kind::CloseRequest: Close(); break;
+    case Event::Kind::DensityChanged:
+      if (event.code <= 0) break;
+      cancelCapture();
+      fitToDensity(event.code);
+      layoutScrollBars();
+      invalidate();
+      break;
     case Event::Kind::StateChanged:
     case Event::Kind::Timer:
     case Event::Kind::Quit: break;

@@ -60,6 +60,9 @@ class TForm : public TComponent {
   // After reading, with the font fitted to the screen's density: moves and sizes the
   // controls by the measured text height against the designed one.
   void scaleControls(int measuredTextHeight);
+  // Fits the font to a density and scales the controls by the text height measured in it:
+  // once after reading, and again whenever the window moves to a screen of another one.
+  void fitToDensity(int density);
 
   // --- window ---------------------------------------------------------------------------
   [[nodiscard]] WindowId handle() const { return window_; }
@@ -108,6 +111,7 @@ class TForm : public TComponent {
   [[nodiscard]] ScrollBar* barAt(Point p);
 
   std::vector<TControl*> controls_;  // observers, in insertion order
+  int storedFontHeight_ = 0;  // Font.Height as the description has it, before any fitting
   WindowId window_ = 0;
   Size clientSize_;  // the whole client window, bars included
   Rect invalid_;

@@ -17,16 +17,6 @@ MouseButton mouseButtonOf(unsigned x) {
   }
 }
 
-ShiftState shiftFlagOf(MouseButton b) {
-  switch (b) {
-    case MouseButton::Left: return ssLeft;
-    case MouseButton::Middle: return ssMiddle;
-    case MouseButton::Right: return ssRight;
-    case MouseButton::None: break;
-  }
-  return 0;
-}
-
 }  // namespace
 
 ShiftState shiftStateOf(unsigned x) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "event_sources.h"
+#include "toolkit/posix/event_sources.h"
 #include "frame_extents.h"
 #include "properties.h"
 #include "startup_notification.h"
@@ -182,7 +182,7 @@ void BoxWindow::run() {
     if (done_) break;
     std::vector<pollfd> fds{pollfd{c_.fd(), POLLIN, 0}};
     if (context_.quitFd >= 0) fds.push_back(pollfd{context_.quitFd, POLLIN, 0});
-    waitForInput(fds);
+    if (!posix::waitForInput(fds)) connectionLost();
     // A termination signal stays pending for the main loop, which then quits.
     if (fds.size() > 1 && (fds[1].revents & POLLIN) != 0) break;
   }

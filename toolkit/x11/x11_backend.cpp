@@ -7,20 +7,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "create.h"
 #include "density.h"
 #include "message_box.h"
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "properties.h"
 #include "startup_notification.h"
 #include "toolkit/errors.h"
 
-namespace tk {
-
-std::unique_ptr<Backend> createPlatformBackend() { return std::make_unique<x11::X11Backend>(); }
-
-}  // namespace tk
-
 namespace tk::x11 {
+
+std::unique_ptr<Backend> createBackend() { return std::make_unique<X11Backend>(); }
 
 namespace {
 
@@ -49,7 +46,7 @@ bool isInput(int type) {
 
 X11Backend::X11Backend()
     : uploader_(connection_),
-      fonts_([] { return programName(commandLine()); }),
+      fonts_([] { return posix::programName(posix::commandLine()); }),
       translator_(connection_) {}
 
 X11Backend::~X11Backend() {
@@ -79,7 +76,7 @@ int X11Backend::textHeight(const FontSpec& font) {
   return fonts_.open(font, font.height == 0 ? screenDensity() : 96).height();
 }
 
-ShowState X11Backend::startupShowState() { return showStateFromArguments(commandLine()); }
+ShowState X11Backend::startupShowState() { return posix::showStateFromArguments(posix::commandLine()); }
 
 // --- windows ------------------------------------------------------------------------------
 
@@ -244,9 +241,9 @@ void X11Backend::putPixels(WindowId window, const PixelBand& band) {
 
 // --- timers -------------------------------------------------------------------------------
 
-TimerId X11Backend::createTimer(unsigned intervalMs) { return timers_.add(intervalMs); }
+TimerId X11Backend::createTimer(unsigned intervalMs) { return sources_.addTimer(intervalMs); }
 
-void X11Backend::destroyTimer(TimerId timer) { timers_.remove(timer); }
+void X11Backend::destroyTimer(TimerId timer) { sources_.removeTimer(timer); }
 
 // --- the loop -----------------------------------------------------------------------------
 
@@ -302,14 +299,10 @@ void X11Backend::drain() {
 void X11Backend::waitForReady(int timeoutMs) {
   pollFds_.clear();  // keeps its capacity: no allocation once the set of timers settles
   pollFds_.push_back(pollfd{connection_.fd(), POLLIN, 0});
-  if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
-  timers_.addPollFds(pollFds_);
-  waitForInput(pollFds_, timeoutMs);
+  sources_.addPollFds(pollFds_);
+  if (!posix::waitForInput(pollFds_, timeoutMs)) connectionLost();
   xReady_ = (pollFds_[0].revents & POLLIN) != 0;
-  std::size_t i = 1;
-  if (quit_.fd() >= 0) quitReady_ = (pollFds_[i++].revents & POLLIN) != 0;
-  timersReady_ = 0;
-  for (; i < pollFds_.size(); ++i) timersReady_ += (pollFds_[i].revents & POLLIN) != 0 ? 1 : 0;
+  sources_.noteReady(pollFds_, 1);
 }
 
 bool X11Backend::nextEvent(Event& event, bool wait) {
@@ -324,26 +317,7 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
       drainedUpTo_ = NextRequest(d);
       xReady_ = false;
     }
-    if (queue_.pop(event)) return true;
-    if (quitReady_) {
-      quitReady_ = false;
-      if (auto code = quit_.takeQuitCode()) {
-        event = Event{};
-        event.kind = Event::Kind::Quit;
-        event.code = *code;
-        return true;
-      }
-    }
-    while (timersReady_ > 0) {
-      --timersReady_;
-      if (const TimerId timer = timers_.takeExpired(); timer != 0) {
-        event = Event{};
-        event.kind = Event::Kind::Timer;
-        event.timer = timer;
-        return true;
-      }
-      timersReady_ = 0;
-    }
+    if (queue_.pop(event) || sources_.take(event)) return true;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.
       if (looked) return false;
@@ -385,12 +359,12 @@ void X11Backend::showMessageBox(const BoxSpec& box,
   }
   context.leader = leader_;
   context.density = screenDensity();
-  context.quitFd = quit_.fd();
+  context.quitFd = sources_.quitFd();
   context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };
   runMessageBox(connection_, fonts_, uploader_, box, context);
   // The box ran a loop of its own: whatever it left waiting must be looked at again.
-  xReady_ = quitReady_ = true;
-  timersReady_ = kAllTimers;
+  xReady_ = true;
+  sources_.lookAgain();
 }
 
 }  // namespace tk::x11

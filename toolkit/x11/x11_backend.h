@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "connection.h"
-#include "event_sources.h"
+#include "toolkit/posix/event_sources.h"
 #include "event_translator.h"
 #include "frame_extents.h"
 #include "pixel_upload.h"
@@ -82,8 +82,7 @@ class X11Backend final : public Backend {
 
   // Declared first so that it is closed last.
   Connection connection_;
-  QuitSignals quit_;
-  TimerSet timers_;
+  posix::LoopSources sources_;
   PixelUploader uploader_;
   drawn::FontLibrary fonts_;
   EventTranslator translator_;
@@ -93,13 +92,10 @@ class X11Backend final : public Backend {
   bool densityRead_ = false;  // once read, the density is read from the server each time
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
-  // woke it. All start set: before the first poll anything may be waiting.
-  static constexpr int kAllTimers = 1 << 30;
+  // woke it. Set at first: before the first poll anything may be waiting.
   std::vector<pollfd> pollFds_;
   unsigned long drainedUpTo_ = 0;  // NextRequest after the last drain
   bool xReady_ = true;
-  bool quitReady_ = true;
-  int timersReady_ = kAllTimers;  // how many timers the last poll found due
 };
 
 }  // namespace tk::x11

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <climits>
 
-namespace tk::x11 {
+namespace tk::posix {
 
 std::vector<std::string> commandLine() {
   // With plain system calls: a file stream would set up the C++ runtime's locales, which
@@ -99,4 +99,4 @@ std::string hostName() {
   return name;
 }
 
-}  // namespace tk::x11
+}  // namespace tk::posix
