@@ -1,15 +1,19 @@
 // The benchmark: the program against the floor program, side by side in one run, each on
 // its own private X server with no window manager.
 //
-//   hover_bench --program PATH --floor PATH --timer-loop PATH [--smoke]
+//   hover_bench --program PATH --floor PATH --true-floor PATH --timer-loop PATH [--smoke]
+//               [--startup-only | --maximised-only] [--starts N]
 //
 // Start-up, memory, idle CPU, hover latency and CPU per pointer move are measured on the
 // screen and in /proc; instructions per tick and per move with callgrind; system calls
-// with strace. A second copy of the floor runs beside the first wherever time is measured:
-// how far apart two identical programs come out shows how much of a ratio is the
-// machine's noise. The table gives the ratios program / floor against the targets; the
-// last line, "BENCH {...}", is the same in JSON. A missed target does not change the
-// exit code; only a measurement that could not be made does.
+// with strace; first paint and memory maximised on a 4K and an 8K screen. A second copy of
+// the floor runs beside the first wherever time is measured: how far apart two identical
+// programs come out shows how much of a ratio is the machine's noise. The true floor (the
+// floor that also measures the font, as the program must before its window) is the second
+// reference, for start-up and memory. The table gives the ratios to both against the
+// targets; the last line, "BENCH {...}", is the same in JSON. A missed target does not
+// change the exit code; only a measurement that could not be made does.
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -67,9 +71,12 @@ Point onBackground(int i) {
 }
 
 struct Options {
-  std::string program, floor, timerLoop;
+  std::string program, floor, trueFloor, timerLoop;
   bool smoke = false;
+  bool startupOnly = false;  // the start-up rows alone, from more starts: for trying variants
+  bool maximisedOnly = false;  // the maximised rows alone
   int starts = 10;
+  int maximisedStarts = 5;  // per screen size, after one to warm up
   int latencyMoves = 40;
   int moves = 5000;         // per side, timed
   int countedMoves = 1000;  // per side, under callgrind
@@ -109,6 +116,7 @@ using Counts = std::map<std::string, std::uint64_t>;
 struct Result {
   std::vector<double> startupMs;
   std::vector<double> hwmAtPaintKiB;  // one per start
+  std::vector<double> pssAtPaintKiB;
   double hwmAfterKiB = NAN;
   double threads = NAN;
   double idleNsPerSecond = NAN;     // from schedstat
@@ -159,13 +167,79 @@ void measureStart(Contender& c, bool record) {
   const auto painted = c.screen.awaitPixel(kCentreX, kCentreY, kCentreRed, Seconds(20));
   require(painted.has_value(), c.name + ": the disc did not appear within 20 s");
   const long hwm = statusKiB(process.pid(), "VmHWM");
+  const long pss = pssKiB(process.pid());
   if (record) {
     c.result.startupMs.push_back(millisecondsBetween(process.started(), *painted));
     c.result.hwmAtPaintKiB.push_back(static_cast<double>(hwm));
+    c.result.pssAtPaintKiB.push_back(static_cast<double>(pss));
   }
   process.terminate();
   require(c.screen.awaitPixelNot(kCentreX, kCentreY, kCentreRed, Seconds(5)).has_value(),
           c.name + ": the window stayed on the screen after the program ended");
+}
+
+// Maximised on a big screen, with no window manager: the window covers the screen, the
+// picture at its place near the top-left. Measured from the spawn until the disc's centre
+// is red and the far corner shows the background, which the program paints last.
+struct BigScreen {
+  const char* label;  // "4K", "8K"
+  int width, height;
+};
+constexpr BigScreen kBigScreens[] = {{"4K", 3840, 2160}, {"8K", 7680, 4320}};
+constexpr Rgb kFace{240, 240, 240};
+
+struct MaximisedResult {
+  std::vector<double> paintMs, hwmKiB, pssKiB;
+};
+
+struct BigContender {
+  std::string name, path;
+  XServer server;
+  Screen screen{server.display()};
+  MaximisedResult result;
+  BigContender(std::string n, std::string p, const BigScreen& size)
+      : name(std::move(n)),
+        path(std::move(p)),
+        server(std::to_string(size.width) + "x" + std::to_string(size.height) + "x24") {}
+};
+
+void measureMaximisedStart(BigContender& c, const BigScreen& size, bool record) {
+  const int centreX = kCentreX - kClientX;
+  const int centreY = kCentreY - kClientY;
+  c.screen.move(size.width / 2, size.height / 2);
+  c.screen.sync();
+  Process process({c.path, "-maximized"}, c.server.display());
+  const auto centre = c.screen.awaitPixel(centreX, centreY, kCentreRed, Seconds(30));
+  require(centre.has_value(), c.name + ": the disc did not appear maximised within 30 s");
+  const auto corner = c.screen.awaitPixel(size.width - 1, size.height - 1, kFace, Seconds(30));
+  require(corner.has_value(), c.name + ": the maximised window's far corner was not painted");
+  const long hwm = statusKiB(process.pid(), "VmHWM");
+  const long pss = pssKiB(process.pid());
+  if (record) {
+    c.result.paintMs.push_back(millisecondsBetween(process.started(), std::max(*centre, *corner)));
+    c.result.hwmKiB.push_back(static_cast<double>(hwm));
+    c.result.pssKiB.push_back(static_cast<double>(pss));
+  }
+  process.terminate();
+  require(c.screen.awaitPixelNot(centreX, centreY, kCentreRed, Seconds(5)).has_value(),
+          c.name + ": the maximised window stayed on the screen after the program ended");
+}
+
+// Program, floor and true floor on a screen of that size each, taking turns.
+std::vector<MaximisedResult> measureMaximised(const Options& o, const BigScreen& size) {
+  std::vector<std::unique_ptr<BigContender>> all;
+  all.push_back(std::make_unique<BigContender>("program", o.program, size));
+  all.push_back(std::make_unique<BigContender>("floor", o.floor, size));
+  all.push_back(std::make_unique<BigContender>("true floor", o.trueFloor, size));
+  for (auto& c : all) measureMaximisedStart(*c, size, false);
+  for (int i = 0; i < o.maximisedStarts; ++i) {
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      measureMaximisedStart(*all[(k + static_cast<std::size_t>(i)) % all.size()], size, true);
+    }
+  }
+  std::vector<MaximisedResult> results;
+  for (auto& c : all) results.push_back(c->result);
+  return results;
 }
 
 // A run of a program that the later phases share, started with the pointer off the
@@ -372,7 +446,7 @@ void measureInstructions(const Contender& c, const std::string& dir, const Optio
   r.startupFontConfig = static_cast<double>(startup.inclusiveOf(
       {"FcInit", "FcConfigParseAndLoadFromMemory", "FcConfigBuildFonts"}));
   r.startupFontOpen = static_cast<double>(
-      startup.inclusiveOf({"FcFontMatch", "FT_New_Face", "FT_Set_Char_Size"}));
+      startup.inclusiveOf({"FcFontMatch", "FT_New_Face", "FT_Set_Char_Size", "FT_Set_Pixel_Sizes"}));
   sleepFor(Seconds(1));
 
   run.zero();
@@ -446,12 +520,16 @@ std::string number(double v, int decimals) {
 std::string jsonNumber(double v) { return std::isnan(v) ? "null" : number(v, 4); }
 double ratio(double a, double b) { return b > 0 ? a / b : NAN; }
 
+// Which program a row's target holds the program against.
+enum class Against { Floor, TrueFloor };
+
 struct Row {
   std::string label;
-  double program, floor, twin;  // twin: NAN where the second floor is not measured
+  double program, floor, trueFloor, twin;  // NAN where not measured
   int decimals;
-  double limit;                 // the most program / floor may be; NAN: no target
+  double limit;  // the most program / reference may be; NAN: no target
   std::string key;
+  Against against = Against::Floor;
 };
 
 std::string syscallSummary(const Result& r) {
@@ -475,10 +553,31 @@ int run(const Options& o) {
   Contender program("program", o.program);
   Contender floor("floor", o.floor);
   Contender twin("floor copy", o.floor);
-  std::vector<Contender*> everyone{&program, &floor, &twin};
+  Contender truth("true floor", o.trueFloor);
+  std::vector<Contender*> everyone{&program, &floor, &twin, &truth};
   std::cerr << "X servers: program " << program.server.display() << ", floor "
-            << floor.server.display() << ", floor copy " << twin.server.display() << "\n";
+            << floor.server.display() << ", floor copy " << twin.server.display()
+            << ", true floor " << truth.server.display() << "\n";
 
+  if (o.maximisedOnly) {
+    std::printf("%-30s %10s %10s %10s %7s %7s\n", "", "program", "floor", "true fl.", "/floor",
+                "/true");
+    for (const BigScreen& size : kBigScreens) {
+      const std::vector<MaximisedResult> r = measureMaximised(o, size);
+      const auto line = [&](const std::string& label, auto field, int decimals) {
+        const double a = median(r[0].*field), b = median(r[1].*field), c = median(r[2].*field);
+        std::printf("%-30s %10s %10s %10s %7s %7s\n", (std::string(size.label) + label).c_str(),
+                    number(a, decimals).c_str(), number(b, decimals).c_str(),
+                    number(c, decimals).c_str(), number(ratio(a, b), 2).c_str(),
+                    number(ratio(a, c), 2).c_str());
+      };
+      line(" first paint (ms)", &MaximisedResult::paintMs, 1);
+      line(" VmHWM (KiB)", &MaximisedResult::hwmKiB, 0);
+      line(" PSS (KiB)", &MaximisedResult::pssKiB, 0);
+    }
+    std::printf("starts: %d each\n", o.maximisedStarts);
+    return 0;
+  }
   std::cerr << "start-up: " << o.starts << " starts each, after one to warm up\n";
   for (Contender* c : everyone) measureStart(*c, false);
   for (int i = 0; i < o.starts; ++i) {
@@ -488,11 +587,32 @@ int run(const Options& o) {
     }
   }
 
+  if (o.startupOnly) {
+    const Result& p = program.result;
+    const Result& f = floor.result;
+    const Result& u = truth.result;
+    const Result& t = twin.result;
+    std::printf("%-28s %10s %10s %10s %7s %7s %6s\n", "", "program", "floor", "true fl.", "/floor",
+                "/true", "noise");
+    const auto line = [](const char* label, double a, double b, double c, double d, int decimals) {
+      std::printf("%-28s %10s %10s %10s %7s %7s %6s\n", label, number(a, decimals).c_str(),
+                  number(b, decimals).c_str(), number(c, decimals).c_str(),
+                  number(ratio(a, b), 2).c_str(), number(ratio(a, c), 2).c_str(),
+                  number(ratio(d, b), 2).c_str());
+    };
+    line("start-up min (ms)", minOf(p.startupMs), minOf(f.startupMs), minOf(u.startupMs), minOf(t.startupMs), 2);
+    line("start-up median (ms)", median(p.startupMs), median(f.startupMs), median(u.startupMs), median(t.startupMs), 2);
+    line("VmHWM at first paint (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(u.hwmAtPaintKiB), median(t.hwmAtPaintKiB), 0);
+    line("PSS at first paint (KiB)", median(p.pssAtPaintKiB), median(f.pssAtPaintKiB), median(u.pssAtPaintKiB), median(t.pssAtPaintKiB), 0);
+    std::printf("starts: %zu each\n", p.startupMs.size());
+    return 0;
+  }
+
   std::cerr << "memory and idle CPU, " << o.idleSeconds << " s\n";
   double timerLoopNs = NAN;
   {
-    Session programRun(program), floorRun(floor), twinRun(twin);
-    measureIdle({&programRun, &floorRun, &twinRun}, o, &timerLoopNs);
+    Session programRun(program), floorRun(floor), twinRun(twin), truthRun(truth);
+    measureIdle({&programRun, &floorRun, &twinRun, &truthRun}, o, &timerLoopNs);
     std::cerr << "hover latency\n";
     for (Session* s : {&programRun, &floorRun, &twinRun}) measureLatency(*s, o);
     std::cerr << "CPU per move\n";
@@ -505,84 +625,124 @@ int run(const Options& o) {
     }
   }
 
+  std::vector<std::vector<MaximisedResult>> maximised;
+  for (const BigScreen& size : kBigScreens) {
+    std::cerr << "maximised on a " << size.width << "x" << size.height << " screen: "
+              << o.maximisedStarts << " starts each, after one to warm up\n";
+    maximised.push_back(measureMaximised(o, size));
+  }
+
   std::cerr << "instructions (callgrind)\n";
   // Counts do not depend on timing, so the three run side by side.
-  for (const char* dir : {"program", "floor", "timer"}) std::filesystem::create_directories(work / dir);
+  for (const char* dir : {"program", "floor", "truth", "timer"}) std::filesystem::create_directories(work / dir);
   auto programCount = std::async(std::launch::async, [&] {
     measureInstructions(program, work / "program", o, program.result);
   });
   auto floorCount = std::async(std::launch::async, [&] {
     measureInstructions(floor, work / "floor", o, floor.result);
   });
+  auto truthCount = std::async(std::launch::async, [&] {
+    measureInstructions(truth, work / "truth", o, truth.result);
+  });
   auto timerCount = std::async(std::launch::async, [&] {
     return timerLoopInstructions(o.timerLoop, work / "timer", o);
   });
   programCount.get();
   floorCount.get();
+  truthCount.get();
   const double timerLoopIr = timerCount.get();
 
   const Result& p = program.result;
   const Result& f = floor.result;
   const Result& t = twin.result;
-  const std::vector<Row> rows = {
-      {"start-up min (ms)", minOf(p.startupMs), minOf(f.startupMs), minOf(t.startupMs), 2, NAN, "startup_min_ms"},
-      {"start-up median (ms)", median(p.startupMs), median(f.startupMs), median(t.startupMs), 2, 1.3, "startup_median_ms"},
-      {"start-up max (ms)", maxOf(p.startupMs), maxOf(f.startupMs), maxOf(t.startupMs), 2, NAN, "startup_max_ms"},
-      {"VmHWM at first paint (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(t.hwmAtPaintKiB), 0, 1.5, "hwm_paint_kib"},
-      {"VmHWM after 5 s (KiB)", p.hwmAfterKiB, f.hwmAfterKiB, t.hwmAfterKiB, 0, 1.5, "hwm_5s_kib"},
-      {"idle CPU (us/s, schedstat)", p.idleNsPerSecond / 1e3, f.idleNsPerSecond / 1e3, t.idleNsPerSecond / 1e3, 1, 1.1, "idle_us_per_s"},
-      {"idle utime+stime (ticks/s)", p.idleTicksPerSecond, f.idleTicksPerSecond, t.idleTicksPerSecond, 2, NAN, "idle_ticks_per_s"},
-      {"hover latency median (ms)", median(p.latencyMs), median(f.latencyMs), median(t.latencyMs), 2, 1.1, "latency_median_ms"},
-      {"hover latency p95 (ms)", percentile(p.latencyMs, 0.95), percentile(f.latencyMs, 0.95), percentile(t.latencyMs, 0.95), 2, NAN, "latency_p95_ms"},
-      {"hover latency max (ms)", maxOf(p.latencyMs), maxOf(f.latencyMs), maxOf(t.latencyMs), 2, 1.1, "latency_max_ms"},
-      {"CPU per move (us, schedstat)", p.cpuPerMoveUs, f.cpuPerMoveUs, t.cpuPerMoveUs, 2, 1.2, "cpu_per_move_us"},
-      {"CPU per move (us, utime+stime)", p.cpuPerMoveTicksUs, f.cpuPerMoveTicksUs, t.cpuPerMoveTicksUs, 2, NAN, "cpu_per_move_ticks_us"},
-      {"start-up instructions (M)", p.startupInstructions / 1e6, f.startupInstructions / 1e6, NAN, 2, NAN, "startup_mir"},
-      {"  before main (M)", p.startupBeforeMain / 1e6, f.startupBeforeMain / 1e6, NAN, 2, NAN, "startup_before_main_mir"},
-      {"  in font configuration (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, NAN, 2, NAN, "startup_fcinit_mir"},
-      {"  in matching, opening fonts (M)", p.startupFontOpen / 1e6, f.startupFontOpen / 1e6, NAN, 2, NAN, "startup_font_open_mir"},
-      {"instructions per tick", p.instructionsPerTick, f.instructionsPerTick, NAN, 0, NAN, "ir_per_tick"},
-      {"instructions per move inside", p.instructionsPerMoveInside, f.instructionsPerMoveInside, NAN, 0, NAN, "ir_per_move_inside"},
-      {"instructions per move outside", p.instructionsPerMoveOutside, f.instructionsPerMoveOutside, NAN, 0, NAN, "ir_per_move_outside"},
-      {"allocations per tick", p.allocationsPerTick, f.allocationsPerTick, NAN, 2, NAN, "allocs_per_tick"},
-      {"allocations per move", p.allocationsPerMove, f.allocationsPerMove, NAN, 2, NAN, "allocs_per_move"},
-      {"socket writes per tick", p.writesPerTick, f.writesPerTick, NAN, 2, NAN, "writes_per_tick"},
-      {"socket writes per move", p.writesPerMove, f.writesPerMove, NAN, 2, NAN, "writes_per_move"},
-      {"loop wake-ups per move", p.wakeupsPerMove, f.wakeupsPerMove, NAN, 2, NAN, "wakeups_per_move"},
-      {"system calls per tick", p.syscallsPerTick, f.syscallsPerTick, NAN, 2, NAN, "syscalls_per_tick"},
-      {"system calls per move", p.syscallsPerMove, f.syscallsPerMove, NAN, 2, NAN, "syscalls_per_move"},
-      {"threads", p.threads, f.threads, t.threads, 0, NAN, "threads"},
+  const Result& u = truth.result;
+  constexpr double X = NAN;
+  constexpr Against F = Against::Floor;
+  constexpr Against T = Against::TrueFloor;
+  std::vector<Row> rows = {
+      {"start-up min (ms)", minOf(p.startupMs), minOf(f.startupMs), minOf(u.startupMs), minOf(t.startupMs), 2, X, "startup_min_ms", T},
+      {"start-up median (ms)", median(p.startupMs), median(f.startupMs), median(u.startupMs), median(t.startupMs), 2, 1.2, "startup_median_ms", T},
+      {"start-up max (ms)", maxOf(p.startupMs), maxOf(f.startupMs), maxOf(u.startupMs), maxOf(t.startupMs), 2, X, "startup_max_ms", T},
+      {"VmHWM at first paint (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(u.hwmAtPaintKiB), median(t.hwmAtPaintKiB), 0, 1.5, "hwm_paint_kib", T},
+      {"PSS at first paint (KiB)", median(p.pssAtPaintKiB), median(f.pssAtPaintKiB), median(u.pssAtPaintKiB), median(t.pssAtPaintKiB), 0, X, "pss_paint_kib", T},
+      {"VmHWM after 5 s (KiB)", p.hwmAfterKiB, f.hwmAfterKiB, u.hwmAfterKiB, t.hwmAfterKiB, 0, 1.5, "hwm_5s_kib", T},
+      {"idle CPU (us/s, schedstat)", p.idleNsPerSecond / 1e3, f.idleNsPerSecond / 1e3, u.idleNsPerSecond / 1e3, t.idleNsPerSecond / 1e3, 1, 1.0, "idle_us_per_s", F},
+      {"idle utime+stime (ticks/s)", p.idleTicksPerSecond, f.idleTicksPerSecond, u.idleTicksPerSecond, t.idleTicksPerSecond, 2, X, "idle_ticks_per_s", F},
+      {"hover latency median (ms)", median(p.latencyMs), median(f.latencyMs), X, median(t.latencyMs), 2, 1.1, "latency_median_ms", F},
+      {"hover latency p95 (ms)", percentile(p.latencyMs, 0.95), percentile(f.latencyMs, 0.95), X, percentile(t.latencyMs, 0.95), 2, X, "latency_p95_ms", F},
+      {"hover latency max (ms)", maxOf(p.latencyMs), maxOf(f.latencyMs), X, maxOf(t.latencyMs), 2, 1.1, "latency_max_ms", F},
+      {"CPU per move (us, schedstat)", p.cpuPerMoveUs, f.cpuPerMoveUs, X, t.cpuPerMoveUs, 2, 1.1, "cpu_per_move_us", F},
+      {"CPU per move (us, utime+stime)", p.cpuPerMoveTicksUs, f.cpuPerMoveTicksUs, X, t.cpuPerMoveTicksUs, 2, X, "cpu_per_move_ticks_us", F},
   };
+  for (std::size_t i = 0; i < std::size(kBigScreens); ++i) {
+    const std::string size = kBigScreens[i].label;
+    const std::string key = size == "4K" ? "max4k_" : "max8k_";
+    const MaximisedResult& mp = maximised[i][0];
+    const MaximisedResult& mf = maximised[i][1];
+    const MaximisedResult& mu = maximised[i][2];
+    rows.push_back({size + " maximised: first paint (ms)", median(mp.paintMs), median(mf.paintMs), median(mu.paintMs), X, 1, X, key + "paint_ms", F});
+    rows.push_back({size + " maximised: VmHWM (KiB)", median(mp.hwmKiB), median(mf.hwmKiB), median(mu.hwmKiB), X, 0, size == "8K" ? 2.0 : X, key + "hwm_kib", F});
+    rows.push_back({size + " maximised: PSS (KiB)", median(mp.pssKiB), median(mf.pssKiB), median(mu.pssKiB), X, 0, X, key + "pss_kib", F});
+  }
+  const std::vector<Row> counted = {
+      {"start-up instructions (M)", p.startupInstructions / 1e6, f.startupInstructions / 1e6, u.startupInstructions / 1e6, X, 2, X, "startup_mir"},
+      {"  before main (M)", p.startupBeforeMain / 1e6, f.startupBeforeMain / 1e6, u.startupBeforeMain / 1e6, X, 2, X, "startup_before_main_mir"},
+      {"  in font configuration (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, u.startupFontConfig / 1e6, X, 2, X, "startup_fcinit_mir"},
+      {"  in matching, opening fonts (M)", p.startupFontOpen / 1e6, f.startupFontOpen / 1e6, u.startupFontOpen / 1e6, X, 2, X, "startup_font_open_mir"},
+      {"instructions per tick", p.instructionsPerTick, f.instructionsPerTick, X, X, 0, X, "ir_per_tick"},
+      {"instructions per move inside", p.instructionsPerMoveInside, f.instructionsPerMoveInside, X, X, 0, X, "ir_per_move_inside"},
+      {"instructions per move outside", p.instructionsPerMoveOutside, f.instructionsPerMoveOutside, X, X, 0, X, "ir_per_move_outside"},
+      {"allocations per tick", p.allocationsPerTick, f.allocationsPerTick, X, X, 2, X, "allocs_per_tick"},
+      {"allocations per move", p.allocationsPerMove, f.allocationsPerMove, X, X, 2, X, "allocs_per_move"},
+      {"socket writes per tick", p.writesPerTick, f.writesPerTick, X, X, 2, X, "writes_per_tick"},
+      {"socket writes per move", p.writesPerMove, f.writesPerMove, X, X, 2, X, "writes_per_move"},
+      {"loop wake-ups per move", p.wakeupsPerMove, f.wakeupsPerMove, X, X, 2, X, "wakeups_per_move"},
+      {"system calls per tick", p.syscallsPerTick, f.syscallsPerTick, X, X, 2, X, "syscalls_per_tick"},
+      {"system calls per move", p.syscallsPerMove, f.syscallsPerMove, X, X, 2, X, "syscalls_per_move"},
+      {"threads", p.threads, f.threads, u.threads, t.threads, 0, X, "threads"},
+  };
+  rows.insert(rows.end(), counted.begin(), counted.end());
 
   std::ostringstream table;
   char line[256];
-  const char* format = "%-32s %11s %11s %7s %7s %-6s %9s\n";
-  std::snprintf(line, sizeof line, format, "", "program", "floor", "ratio", "target", "", "noise");
+  const char* format = "%-34s %10s %10s %10s %7s %7s %-8s %-6s %6s\n";
+  std::snprintf(line, sizeof line, format, "", "program", "floor", "true fl.", "/floor", "/true",
+                "target", "", "noise");
   table << line;
   bool allMet = true;
-  std::ostringstream jp, jf, jr, jn;
+  std::ostringstream jp, jf, ju, jr, jt, jn;
+  const auto add = [](std::ostringstream& out, const std::string& key, double v) {
+    out << (out.tellp() > 0 ? "," : "") << key << jsonNumber(v);
+  };
   for (const Row& row : rows) {
     const double r = ratio(row.program, row.floor);
+    const double rt = ratio(row.program, row.trueFloor);
+    std::string target;
     std::string verdict;
     if (!std::isnan(row.limit)) {
+      const double judged = row.against == Against::Floor ? r : rt;
       // Judged as printed, so that 1.20 against "<=1.2" reads as met.
-      const bool met = !std::isnan(r) && std::round(r * 100) / 100 <= row.limit;
+      const bool met = !std::isnan(judged) && std::round(judged * 100) / 100 <= row.limit;
       allMet = allMet && met;
+      target = std::string(row.against == Against::Floor ? "F" : "T") + "<=" + number(row.limit, 1);
       verdict = met ? "met" : "MISSED";
     }
     const double noise = ratio(row.twin, row.floor);
     std::snprintf(line, sizeof line, format, row.label.c_str(),
                   number(row.program, row.decimals).c_str(),
-                  number(row.floor, row.decimals).c_str(), number(r, 2).c_str(),
-                  std::isnan(row.limit) ? "" : ("<=" + number(row.limit, 1)).c_str(),
-                  verdict.c_str(), number(noise, 2).c_str());
+                  number(row.floor, row.decimals).c_str(),
+                  number(row.trueFloor, row.decimals).c_str(), number(r, 2).c_str(),
+                  number(rt, 2).c_str(), target.c_str(), verdict.c_str(), number(noise, 2).c_str());
     table << line;
-    const std::string sep = jp.tellp() > 0 ? "," : "";
     const std::string key = "\"" + row.key + "\":";
-    jp << sep << key << jsonNumber(row.program);
-    jf << sep << key << jsonNumber(row.floor);
-    jr << sep << key << jsonNumber(r);
-    if (!std::isnan(noise)) jn << (jn.tellp() > 0 ? "," : "") << key << jsonNumber(noise);
+    add(jp, key, row.program);
+    add(jf, key, row.floor);
+    if (!std::isnan(row.trueFloor)) {
+      add(ju, key, row.trueFloor);
+      add(jt, key, rt);
+    }
+    add(jr, key, r);
+    if (!std::isnan(noise)) add(jn, key, noise);
   }
   std::snprintf(line, sizeof line, "%-32s %11s %11s\n", "bare 50 ms timer loop (us/s)", "",
                 number(timerLoopNs / 1e3, 1).c_str());
@@ -594,9 +754,15 @@ int run(const Options& o) {
   utsname machine{};
   uname(&machine);
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int usable = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                          : static_cast<int>(cores);
   const double seconds = Seconds(Clock::now() - began).count();
   const bool sameBinary = std::filesystem::equivalent(o.program, o.floor);
   std::cout << table.str();
+  std::cout << "target F: against the floor; T: against the true floor (the floor that also "
+               "finds the font and reads its height)\n";
   std::cout << "noise: a second copy of the floor / the floor, measured alongside\n";
   std::cout << "system calls per idle tick: program" << syscallSummary(p) << "; floor"
             << syscallSummary(f) << "\n";
@@ -609,14 +775,17 @@ int run(const Options& o) {
     std::cout << "warning: a series of moves did not leave the picture it should\n";
   }
   if (sameBinary) std::cout << "note: the program column ran the floor program\n";
-  std::cout << "machine: " << cores << " cores, " << machine.machine << ", Linux "
+  std::cout << "machine: " << cores << " cores (" << usable << " of them for this run), "
+            << machine.machine << ", Linux "
             << machine.release << "; the run took " << number(seconds, 0) << " s"
             << (o.smoke ? " (smoke run: reduced counts)" : "") << "\n";
   std::cout << "BENCH {\"smoke\":" << (o.smoke ? "true" : "false")
             << ",\"same_binary\":" << (sameBinary ? "true" : "false") << ",\"nproc\":" << cores
+            << ",\"cores_used\":" << usable
             << ",\"seconds\":" << number(seconds, 1)
             << ",\"all_targets_met\":" << (allMet ? "true" : "false") << ",\"program\":{"
             << jp.str() << "},\"floor\":{" << jf.str() << "},\"ratio\":{" << jr.str()
+            << "},\"true_floor\":{" << ju.str() << "},\"ratio_true\":{" << jt.str()
             << "},\"noise\":{" << jn.str() << "},\"timer_loop_us_per_s\":"
             << jsonNumber(timerLoopNs / 1e3)
             << ",\"timer_loop_ir_per_tick\":" << jsonNumber(timerLoopIr)
@@ -628,7 +797,8 @@ int run(const Options& o) {
 }
 
 int usage() {
-  std::cerr << "usage: hover_bench --program PATH --floor PATH --timer-loop PATH [--smoke]\n";
+  std::cerr << "usage: hover_bench --program PATH --floor PATH --true-floor PATH "
+               "--timer-loop PATH [--smoke] [--startup-only | --maximised-only] [--starts N]\n";
   return 2;
 }
 
@@ -644,16 +814,26 @@ int main(int argc, char** argv) {
       o.program = argv[++i];
     } else if (arg == "--floor" && hasValue) {
       o.floor = argv[++i];
+    } else if (arg == "--true-floor" && hasValue) {
+      o.trueFloor = argv[++i];
     } else if (arg == "--timer-loop" && hasValue) {
       o.timerLoop = argv[++i];
     } else if (arg == "--smoke") {
       o.smoke = true;
+    } else if (arg == "--startup-only") {
+      o.startupOnly = true;
+    } else if (arg == "--starts" && hasValue) {
+      o.starts = std::max(1, std::atoi(argv[++i]));
+      o.maximisedStarts = o.starts;
+    } else if (arg == "--maximised-only") {
+      o.maximisedOnly = true;
     } else {
       return bench::usage();
     }
   }
-  if (o.program.empty() || o.floor.empty() || o.timerLoop.empty()) return bench::usage();
-  for (const std::string& path : {o.program, o.floor, o.timerLoop}) {
+  if (o.program.empty() || o.floor.empty() || o.trueFloor.empty() || o.timerLoop.empty())
+    return bench::usage();
+  for (const std::string& path : {o.program, o.floor, o.trueFloor, o.timerLoop}) {
     if (!bench::isExecutable(path)) {
       std::cerr << "hover_bench: not an executable: " << path << "\n";
       return 2;
@@ -661,6 +841,7 @@ int main(int argc, char** argv) {
   }
   if (o.smoke) {
     o.starts = 2;
+    o.maximisedStarts = 1;
     o.latencyMoves = 4;
     o.moves = 200;
     o.countedMoves = 50;

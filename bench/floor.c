@@ -3,17 +3,26 @@
  *
  * One window at the form's place and size, the picture drawn with its key colour over
  * the background, pointer moves that only record a flag, and a 50 ms timerfd whose tick
- * switches the picture once per change. No window manager is expected. */
+ * switches the picture once per change. No window manager is expected; with -maximized
+ * the window covers the screen, as the program's does without one.
+ *
+ * Built with FLOOR_MEASURES_TEXT it is the true floor: before the window it also finds
+ * the stand-in font and reads its text height (text_height.c), which the program needs
+ * before its window too, since the layout is scaled by it. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <errno.h>
 #include <poll.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include "floor_pixels.h" /* floor_normal, floor_hover: FLOOR_PICTURE_SIZE^2, 0x00RRGGBB */
+#ifdef FLOOR_MEASURES_TEXT
+#include "text_height.h"
+#endif
 
 enum {
   kLeft = 193, kTop = 166, kWidth = 285, kHeight = 289,
@@ -56,19 +65,25 @@ static void paint(Display* display, Window window, GC gc, XImage* image, const V
   XPutImage(display, window, gc, image, 0, 0, kImageLeft, kImageTop, kImageSize, kImageSize);
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+  const int maximized = argc > 1 && strcmp(argv[1], "-maximized") == 0;
   Display* display = XOpenDisplay(NULL);
   if (!display) return 1;
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
+#ifdef FLOOR_MEASURES_TEXT
+  if (textHeight("Liberation Sans", 11) <= 0) return 1;
+#endif
 
   XSetWindowAttributes attributes;
   attributes.background_pixel = pixelOf(visual, kBackground);
   attributes.event_mask = ExposureMask | PointerMotionMask;
-  const Window window = XCreateWindow(display, RootWindow(display, screen), kLeft, kTop, kWidth,
-                                      kHeight, 0, depth, InputOutput, visual,
-                                      CWBackPixel | CWEventMask, &attributes);
+  const Window window = XCreateWindow(
+      display, RootWindow(display, screen), maximized ? 0 : kLeft, maximized ? 0 : kTop,
+      maximized ? (unsigned)DisplayWidth(display, screen) : kWidth,
+      maximized ? (unsigned)DisplayHeight(display, screen) : kHeight, 0, depth, InputOutput,
+      visual, CWBackPixel | CWEventMask, &attributes);
   const GC gc = XCreateGC(display, window, 0, NULL);
   XImage* image = XCreateImage(display, visual, (unsigned)depth, ZPixmap, 0, NULL, kImageSize,
                                kImageSize, 32, 0);

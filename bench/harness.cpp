@@ -109,13 +109,13 @@ int Process::terminate(Seconds grace) {
   return status_;
 }
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) throw failure("pipe");
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   process_ = std::make_unique<Process>(
       std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                               "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"},
+                               "0", screen, "-dpi", "96", "-nolisten", "tcp", "-noreset"},
       std::string{}, std::string{}, fds[1]);
   close(fds[1]);
   std::string number;
@@ -242,6 +242,15 @@ long statusKiB(pid_t pid, const std::string& field) {
     if (line.compare(0, field.size() + 1, field + ":") == 0) {
       return std::stol(line.substr(field.size() + 1));
     }
+  }
+  return -1;
+}
+
+long pssKiB(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
   }
   return -1;
 }

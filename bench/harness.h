@@ -53,11 +53,11 @@ class Process {
   Clock::time_point started_;
 };
 
-// A private virtual X server with no window manager: 1280x1024 at 24 bits and 96 dpi,
-// the density the window is designed for, so nothing is scaled.
+// A private virtual X server with no window manager: 1280x1024 at 24 bits unless told
+// otherwise, and 96 dpi, the density the window is designed for, so nothing is scaled.
 class XServer {
  public:
-  XServer();
+  explicit XServer(const std::string& screen = "1280x1024x24");
   [[nodiscard]] const std::string& display() const { return display_; }
 
  private:
@@ -106,6 +106,9 @@ CpuSample cpuOf(pid_t pid);
 long clockTicksPerSecond();
 // A field of /proc/PID/status in kB (VmHWM, VmRSS), or -1.
 long statusKiB(pid_t pid, const std::string& field);
+// The proportional set size from /proc/PID/smaps_rollup in kB: resident memory with each
+// shared page divided among the processes that map it. -1 when it cannot be read.
+long pssKiB(pid_t pid);
 long threadCount(pid_t pid);
 
 // System calls counted by strace attached to a running process, by name, from the

@@ -8,6 +8,7 @@ packages=(
   # the build
   build-essential cmake pkg-config
   libx11-dev libxext-dev libfontconfig-dev libfreetype-dev
+  libwayland-dev wayland-protocols
   libgtest-dev libgmock-dev
   # the font whose metrics the window's layout is designed for, and one that stands in for
   # it in the tests that hide it

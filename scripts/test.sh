@@ -10,4 +10,5 @@ scripts/install-deps.sh "${desktop_packages[@]}"
 jobs=$(nproc)
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"
-ctest --preset release --output-on-failure -j"$jobs"
+# The Wayland suite needs compositors that scripts/wayland-test.sh installs, and runs there.
+ctest --preset release --output-on-failure -j"$jobs" -LE wayland

@@ -94,7 +94,7 @@ extern TApplication* const Application;
 
 // Runs a program's main block: connects to the platform, runs the block, and turns an error
 // that escapes it into the start-up box and exit code 1.
-int RunProgram(const std::function<void()>& mainBlock);
+int RunProgram(const std::function<void()>& mainBlock, const PlatformOptions& options = {});
 
 // The application title made from an executable's path: the file name without directory,
 // cut at its first ".", everything after the first character in lower case.

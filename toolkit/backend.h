@@ -35,6 +35,17 @@ enum ShiftFlag : unsigned {
 };
 using ShiftState = unsigned;
 
+// The flag a held button sets.
+constexpr ShiftState shiftFlagOf(MouseButton b) {
+  switch (b) {
+    case MouseButton::Left: return ssLeft;
+    case MouseButton::Middle: return ssMiddle;
+    case MouseButton::Right: return ssRight;
+    case MouseButton::None: break;
+  }
+  return 0;
+}
+
 struct Event {
   enum class Kind : std::uint8_t {
     PointerMove,   // x, y relative to the client window; may lie outside it during a grab
@@ -44,6 +55,7 @@ struct Event {
     Expose,        // area needs repainting
     Resized,       // size is the new client size
     StateChanged,  // show is the new state as the window manager sees it
+    DensityChanged,  // the window went to a screen of another density; code: pixels per inch
     CloseRequest,  // the user asked to close the window
     Timer,         // timer ticked (missed ticks are folded into one)
     Quit,          // the process was asked to end (SIGTERM, SIGINT); code is the exit code
@@ -111,8 +123,24 @@ class Backend {
   virtual void showWindow(WindowId window, ShowState state) = 0;
   virtual void destroyWindow(WindowId window) = 0;
   [[nodiscard]] virtual Size clientSize(WindowId window) const = 0;
-  // Copies area of image (client coordinates, image sized like the client) to the window.
-  virtual void putPixels(WindowId window, const PixelImage& image, const Rect& area) = 0;
+
+  // --- pixels ---------------------------------------------------------------------------
+  // A window is painted in bands of at most kMaxBandPixels pixels, whatever its size, so
+  // that the memory painting takes stays the same from the designed window to a maximised
+  // one on the largest screen. For each band the layer borrows memory from the backend
+  // (lendBand), writes every pixel of the band into it, and hands it back (putPixels). The
+  // memory is the backend's to choose: the buffer the upload reads (shared memory with the
+  // server, a DIB section's bits), so that the band reaches the screen without being
+  // copied on the way.
+  static constexpr int kMaxBandPixels = 1 << 16;
+  // Memory for the pixels of `area`: client coordinates, not empty, at most kMaxBandPixels
+  // pixels. It stays valid until the next lendBand or putPixels of any window; a band that
+  // is never put is dropped. Throws EOutOfResources when the memory cannot be had.
+  virtual PixelBand lendBand(WindowId window, const Rect& area) = 0;
+  // Shows the band's pixels at band.area of the window (what lies outside the client is
+  // dropped) and takes the memory back. The band must come from this backend's last
+  // lendBand. Requests may be queued: they reach the screen when the loop next waits.
+  virtual void putPixels(WindowId window, const PixelBand& band) = 0;
 
   // --- timers ---------------------------------------------------------------------------
   // A periodic timer. Returns 0 when the system refuses one.
@@ -133,8 +161,15 @@ class Backend {
                               const std::function<void(const Event&)>& repaint) = 0;
 };
 
+// What the program tells the platform about itself at start.
+struct PlatformOptions {
+  // The environment variable that forces a backend where the platform has several
+  // ("wayland" or "x11"); none when null.
+  const char* backendVariable = nullptr;
+};
+
 // The backend of the platform the program was built for. Throws EWindowSystemError when
 // there is no display to connect to.
-std::unique_ptr<Backend> createPlatformBackend();
+std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions& options = {});
 
 }  // namespace tk

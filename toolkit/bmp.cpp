@@ -118,16 +118,24 @@ PixelImage readBmp(std::span<const std::uint8_t> data) {
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  const std::size_t bytesPerPixel = bitsPerPixel / 8;
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t h = static_cast<std::size_t>(height);
-  for (std::size_t row = 0; row < h; ++row) {
-    const std::uint8_t* src = data.data() + offset + row * stride;
-    const std::size_t y = topDown ? row : h - 1 - row;
-    Rgb* dst = image.pixels.data() + y * w;
-    for (std::size_t x = 0; x < w; ++x, src += bytesPerPixel) {
-      dst[x] = makeRgb(src[2], src[1], src[0]);
+  // The step between pixels is a constant in each loop, so that the compiler can unroll and
+  // vectorise it: the built-in pictures are decoded on every start.
+  const auto decode = [&]<std::size_t kBytesPerPixel>() {
+    for (std::size_t row = 0; row < h; ++row) {
+      const std::uint8_t* src = data.data() + offset + row * stride;
+      const std::size_t y = topDown ? row : h - 1 - row;
+      Rgb* dst = image.pixels.data() + y * w;
+      for (std::size_t x = 0; x < w; ++x, src += kBytesPerPixel) {
+        dst[x] = Rgb{src[2]} << 16 | Rgb{src[1]} << 8 | Rgb{src[0]};
+      }
     }
+  };
+  if (bitsPerPixel == 24) {
+    decode.operator()<3>();
+  } else {
+    decode.operator()<4>();
   }
   return image;
 }

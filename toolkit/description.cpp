@@ -1,5 +1,6 @@
 #include "description.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <limits>
@@ -203,11 +204,40 @@ class Parser {
     }
   }
 
+  // "=N:" and N bytes as they are: what the build writes in place of hexadecimal digits,
+  // so that a built-in description's pictures are copied out, not decoded. The bytes count
+  // as columns of one line, whatever they hold.
+  std::vector<std::uint8_t> rawBinary() {
+    advance();  // '='
+    if (!std::isdigit(static_cast<unsigned char>(peek()))) fail("expected the length of raw binary data");
+    std::size_t length = 0;
+    while (std::isdigit(static_cast<unsigned char>(peek()))) {
+      length = length * 10 + static_cast<std::size_t>(peek() - '0');
+      if (length > text_.size()) fail("raw binary data runs past the end");
+      advance();
+    }
+    if (peek() != ':') fail("expected ':' after the length of raw binary data");
+    advance();
+    if (length > text_.size() - pos_) fail("raw binary data runs past the end");
+    const auto* from = reinterpret_cast<const std::uint8_t*>(text_.data() + pos_);
+    std::vector<std::uint8_t> out(from, from + length);
+    pos_ += length;
+    column_ = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(column_) + length,
+                                                     std::numeric_limits<int>::max()));
+    while (peek() == ' ' || peek() == '\t' || peek() == '\r' || peek() == '\n') advance();
+    if (atEnd()) fail("missing '>' after binary data");
+    if (peek() != '>') fail("expected '>' after raw binary data");
+    advance();
+    return out;
+  }
+
   // Picture data is most of a description, so this loop avoids the per-character
   // bookkeeping of advance(): positions are kept in locals and the line and column are
   // worked out once at the end.
   std::vector<std::uint8_t> binary() {
     advance();  // '<'
+    while (peek() == ' ' || peek() == '\t' || peek() == '\r' || peek() == '\n') advance();
+    if (peek() == '=') return rawBinary();
     static constexpr auto kHex = [] {
       std::array<signed char, 256> t{};
       t.fill(-1);

@@ -13,7 +13,9 @@
 //
 // An object is a name, a class and a block of properties and nested objects. A value is an
 // integer, a string in double quotes (with \" and \\), an identifier, true or false, or a
-// block of hexadecimal digits in angle brackets, optionally preceded by a class name.
+// block of hexadecimal digits in angle brackets, optionally preceded by a class name. In
+// place of the digits a block may hold "=N:" and then N bytes as they are (<=3:abc>): the
+// form the build gives the descriptions it links into the program.
 // Parsing checks the whole text before anything is built from it.
 #pragma once
 

@@ -1,10 +1,10 @@
 #include "form.h"
 
 #include <algorithm>
-#include <new>
 #include <string_view>
 
 #include "application.h"
+#include "bands.h"
 #include "control.h"
 #include "description.h"
 #include "errors.h"
@@ -78,14 +78,18 @@ void TForm::loadDescription() {
   if (!resource) throw EReadError(std::string("Resource ") + className() + " not found");
   std::string_view text(reinterpret_cast<const char*>(resource->data()), resource->size());
   readForm(*this, parseDescription(text));
-  Backend& backend = Application->backend();
-  int density = backend.screenDensity();
-  Font.Height = scaledFontHeight(Font.Height, PixelsPerInch, density);
-  if (Font.Height < -kMaxFontHeight || Font.Height > kMaxFontHeight)
-    throw EReadError(readErrorText(name(), "a font " + std::to_string(Font.Height) +
+  storedFontHeight_ = Font.Height;
+  fitToDensity(Application->backend().screenDensity());
+}
+
+void TForm::fitToDensity(int density) {
+  const int height = scaledFontHeight(storedFontHeight_, PixelsPerInch, density);
+  if (height < -kMaxFontHeight || height > kMaxFontHeight)
+    throw EReadError(readErrorText(name(), "a font " + std::to_string(height) +
                                                " pixels high at " + std::to_string(density) +
                                                " pixels per inch"));
-  scaleControls(backend.textHeight(FontSpec{Font.Name, Font.Height}));
+  Font.Height = height;
+  scaleControls(Application->backend().textHeight(FontSpec{Font.Name, Font.Height}));
 }
 
 void TForm::scaleControls(int measuredTextHeight) {
@@ -140,6 +144,13 @@ void TForm::handleEvent(const Event& event) {
     case Event::Kind::Expose: invalidateRect(event.area); break;
     case Event::Kind::Resized: resized(event.size); break;
     case Event::Kind::CloseRequest: Close(); break;
+    case Event::Kind::DensityChanged:
+      if (event.code <= 0) break;
+      cancelCapture();
+      fitToDensity(event.code);
+      layoutScrollBars();
+      invalidate();
+      break;
     case Event::Kind::StateChanged:
     case Event::Kind::Timer:
     case Event::Kind::Quit: break;
@@ -236,18 +247,6 @@ void TForm::resized(Size size) {
   clientSize_ = size;
   layoutScrollBars();
   invalidate();
-  // Last, so that a refused pixel store leaves a form that knows its size, has its bars
-  // and wants the whole window painted: the paint asks for the store again.
-  fitCanvas();
-}
-
-void TForm::fitCanvas() {
-  if (canvas_.size() == clientSize_) return;
-  try {
-    canvas_.resize(clientSize_);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfResources("Out of memory for the window's pixels");
-  }
 }
 
 void TForm::layoutScrollBars() {
@@ -297,26 +296,35 @@ void TForm::paintPending() {
 }
 
 void TForm::paintNow(const Rect& area) {
-  if (window_ == 0 || area.empty()) return;
+  const Rect whole = area.intersected(Rect::fromSize(0, 0, clientSize_.width, clientSize_.height));
+  if (window_ == 0 || whole.empty()) return;
   Backend& backend = Application->backend();
-  fitCanvas();
   const ColorResolution display = backend.colorResolution();
-  Rect client = area.intersected(clientRect());
-  canvas_.fillRect(client, Color.toRgb());
+  forEachBand(whole, [&](const Rect& part) {
+    const PixelBand band = backend.lendBand(window_, part);
+    Canvas canvas(band);
+    paintBand(canvas, display);
+    backend.putPixels(window_, band);
+  });
+}
+
+void TForm::paintBand(Canvas& canvas, ColorResolution display) {
+  const Rect& band = canvas.area();
+  const Rect client = band.intersected(clientRect());
+  canvas.fillRect(client, Color.toRgb());
   for (TControl* c : controls_) {
     if (!c->visible()) continue;
     Rect r = screenRect(*c);
     if (r.intersected(client).empty()) continue;
-    c->paint(canvas_, Point{r.left, r.top}, client, display);
+    c->paint(canvas, Point{r.left, r.top}, client, display);
   }
-  hbar_.paint(canvas_, area);
-  vbar_.paint(canvas_, area);
+  hbar_.paint(canvas, band);
+  vbar_.paint(canvas, band);
   if (hbar_.visible() && vbar_.visible()) {
     // The square where the two bars meet belongs to neither.
     Rect corner{vbar_.area().left, hbar_.area().top, clientSize_.width, clientSize_.height};
-    canvas_.fillRect(corner.intersected(area), Color.toRgb());
+    canvas.fillRect(corner.intersected(band), Color.toRgb());
   }
-  backend.putPixels(window_, canvas_.image(), area);
 }
 
 }  // namespace tk

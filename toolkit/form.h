@@ -60,6 +60,9 @@ class TForm : public TComponent {
   // After reading, with the font fitted to the screen's density: moves and sizes the
   // controls by the measured text height against the designed one.
   void scaleControls(int measuredTextHeight);
+  // Fits the font to a density and scales the controls by the text height measured in it:
+  // once after reading, and again whenever the window moves to a screen of another one.
+  void fitToDensity(int density);
 
   // --- window ---------------------------------------------------------------------------
   [[nodiscard]] WindowId handle() const { return window_; }
@@ -93,9 +96,8 @@ class TForm : public TComponent {
   [[nodiscard]] const Rect& invalidArea() const { return invalid_; }
   // Paints what is invalid and hands it to the window. Does nothing when all is valid.
   void paintPending();
-  // Repaints an area at once.
+  // Repaints an area at once, band by band.
   void paintNow(const Rect& area);
-  [[nodiscard]] const Canvas& canvas() const { return canvas_; }
 
  private:
   void pointerMove(const Event& event);
@@ -103,15 +105,15 @@ class TForm : public TComponent {
   void buttonUp(const Event& event);
   void deliverMove(TControl* target, Point client, TShiftState shift);
   void resized(Size size);
-  // Gives the canvas the client's size. Throws EOutOfResources when that is refused.
-  void fitCanvas();
   void layoutScrollBars();
+  // Everything there is to see in the canvas's part of the window.
+  void paintBand(Canvas& canvas, ColorResolution display);
   [[nodiscard]] ScrollBar* barAt(Point p);
 
   std::vector<TControl*> controls_;  // observers, in insertion order
+  int storedFontHeight_ = 0;  // Font.Height as the description has it, before any fitting
   WindowId window_ = 0;
   Size clientSize_;  // the whole client window, bars included
-  Canvas canvas_{Size{}};
   Rect invalid_;
   ScrollBar hbar_{ScrollBar::Orientation::Horizontal};
   ScrollBar vbar_{ScrollBar::Orientation::Vertical};

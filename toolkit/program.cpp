@@ -9,10 +9,10 @@
 
 namespace tk {
 
-int RunProgram(const std::function<void()>& mainBlock) {
-  prepareProcess();
+int RunProgram(const std::function<void()>& mainBlock, const PlatformOptions& options) {
   try {
-    Application->setBackend(createPlatformBackend());
+    prepareProcess();
+    Application->setBackend(createPlatformBackend(options));
     mainBlock();
     int code = Application->exitCode();
     Application->reset();

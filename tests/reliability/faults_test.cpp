@@ -205,64 +205,33 @@ TEST(ErrorBox, TheWindowGoesOnPaintingUnderIt) {
   ASSERT_TRUE(dismiss(s, *box));
 }
 
-struct LargeRefusal {
-  const char* name;
-  int nth;  // which allocation of at least 1 MiB after arming is refused
-};
-
-class RefusedPixelStore : public testing::TestWithParam<LargeRefusal> {};
-
-// A bigger window needs bigger pixel stores: first the form's canvas, in the handler of
-// the resize, then the image that carries the canvas to the screen, while painting. Either
-// refusal is an error while the loop runs: reported in a box, and the program goes on and
-// paints again.
-TEST_P(RefusedPixelStore, IsReportedAndTheProgramGoesOnPainting) {
+// A bigger window needs no bigger pixel store: painting goes through bands of a fixed
+// size, had at the first paint. With every large allocation after the signal refused, the
+// window grown to 1000 x 900 (eleven times the pixels) is painted whole and goes on
+// switching, and nothing was refused, so nothing was asked for.
+TEST(PixelStore, AGrownWindowIsPaintedWithoutAskingForMore) {
   Session s(WmKind::NoWm);
-  s.launch({}, {{"LD_PRELOAD", INJECT_FAULTS_LIB},
-                {"INJECT_REFUSE_LARGE", std::to_string(GetParam().nth)}});
+  s.launch({}, {{"LD_PRELOAD", INJECT_FAULTS_LIB}, {"INJECT_REFUSE_LARGE", "1"}});
   const auto w = s.x.findClient("Form1");
   ASSERT_TRUE(w) << s.program->stderrText();
   ASSERT_TRUE(e2e::waitPainted(s.x, *w));
   const std::string title = applicationTitle(s, *w);
   ASSERT_TRUE(armAllocationFailure(*s.program));
   s.x.resize(*w, 1000, 900);
+  ASSERT_TRUE(xtest::pollUntil([&] {
+    return xtest::rgbText(s.x.clientPixel(*w, 900, 800)) == xtest::rgbText(e2e::kFace);
+  })) << "the grown part was not painted; standard error:\n" << s.program->stderrText();
 
-  // The handler's box for the layer's own errors, the start-up style box for a foreign one
-  // such as std::bad_alloc; either way the loop goes on after it.
-  std::optional<WindowId> box;
-  xtest::pollUntil([&] {
-    for (const std::string& name : {title, std::string("Application Error")}) {
-      for (WindowId b : s.x.clientsNamed(name)) {
-        if (s.x.viewable(b)) box = b;
-      }
-    }
-    return box.has_value() || !s.program->running();
-  });
-  ASSERT_TRUE(box) << "no error box; the program "
-                   << (s.program->running()
-                           ? "runs"
-                           : "exited with " + std::to_string(*s.program->waitExit(0ms)))
-                   << "; standard error:\n" << s.program->stderrText();
-  EXPECT_EQ(linesWith(*s.program, "inject: refused an allocation"), 1);
-  ASSERT_TRUE(dismiss(s, *box));
-  ASSERT_TRUE(s.program->running()) << "exited with " << s.program->waitExit(0ms).value_or(-1)
-                                    << "; standard error:\n" << s.program->stderrText();
-
-  // Painting works again: the switch shows, both ways.
   s.x.moveInClient(*w, kDisc.x, kDisc.y);
   EXPECT_TRUE(s.waitShown(*w, Shown::Hover));
   s.x.moveInClient(*w, 500, 450);
   EXPECT_TRUE(s.waitShown(*w, Shown::Normal));
-  EXPECT_EQ(xtest::rgbText(s.x.clientPixel(*w, 900, 800)), xtest::rgbText(e2e::kFace));
+  EXPECT_EQ(linesWith(*s.program, "inject: refused an allocation"), 0) << s.program->stderrText();
+  EXPECT_FALSE(boxUp(s, title));
+  EXPECT_FALSE(boxUp(s, "Application Error"));
   s.x.sendDeleteWindow(*w);
   EXPECT_EQ(s.program->waitExit(10s), 0) << s.program->stderrText();
 }
-
-INSTANTIATE_TEST_SUITE_P(Resize, RefusedPixelStore,
-                         testing::Values(LargeRefusal{"Canvas", 1}, LargeRefusal{"ScreenImage", 2}),
-                         [](const testing::TestParamInfo<LargeRefusal>& p) {
-                           return p.param.name;
-                         });
 
 struct SignalCase {
   const char* name;

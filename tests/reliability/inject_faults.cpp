@@ -10,7 +10,7 @@
 //     check the consequence rather than trust the trigger: a refusal anywhere else would
 //     let the switch through.
 //   - With INJECT_REFUSE_LARGE=N in the environment it is spent on the N-th allocation of
-//     at least 1 MiB after the signal: the pixel stores that a bigger window needs.
+//     at least 64 KiB after the signal: a pixel store that a bigger window would need.
 //
 // Timer: every successful read of a timerfd is counted, with the expirations it returned
 // and the most that one read ever returned. SIGUSR2 writes
@@ -39,7 +39,7 @@ namespace {
 
 constexpr std::size_t kGraphicSize = sizeof(tk::TPNGGraphic);
 
-constexpr std::size_t kLarge = std::size_t{1} << 20;
+constexpr std::size_t kLarge = std::size_t{64} << 10;
 
 std::atomic<bool> refuseArmed{false};
 int largeAfterArming = 0;  // 0: refuse the graphic instead

@@ -1,5 +1,6 @@
 #include "memory_backend.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace testing_backend {
@@ -72,15 +73,40 @@ void MemoryBackend::showWindow(tk::WindowId window, tk::ShowState state) {
   r.state = state;
 }
 
-void MemoryBackend::putPixels(tk::WindowId window, const tk::PixelImage& image,
-                              const tk::Rect& area) {
+tk::PixelBand MemoryBackend::lendBand(tk::WindowId window, const tk::Rect& area) {
+  const auto& r = windows.at(window);
+  if (area.intersected(tk::Rect::fromSize(0, 0, r.client.width, r.client.height)) != area)
+    throw std::logic_error("a band reaches outside the client");
+  try {
+    lent_ = bandMemory_.lend(area);
+  } catch (const std::invalid_argument& e) {
+    throw std::logic_error(e.what());
+  }
+  return lent_;
+}
+
+void MemoryBackend::putPixels(tk::WindowId window, const tk::PixelBand& band) {
+  if (band.pixels == nullptr || band.pixels != lent_.pixels || band.area != lent_.area)
+    throw std::logic_error("a band that was not lent last");
+  lent_ = tk::PixelBand{};
   if (onPut) onPut();
   auto& r = windows.at(window);
   ++putCount;
-  r.puts.push_back(area);
-  if (r.screen.width != image.width || r.screen.height != image.height) r.screen = image;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) r.screen.at(x, y) = image.at(x, y);
+  r.puts.push_back(band.area);
+  if (r.screen.width != r.client.width || r.screen.height != r.client.height) {
+    // Like a window's bit gravity: what the sizes share stays.
+    tk::PixelImage next{r.client.width, r.client.height,
+                        std::vector<tk::Rgb>(static_cast<std::size_t>(r.client.width) *
+                                             static_cast<std::size_t>(r.client.height))};
+    for (int y = 0; y < std::min(next.height, r.screen.height); ++y)
+      for (int x = 0; x < std::min(next.width, r.screen.width); ++x)
+        next.at(x, y) = r.screen.at(x, y);
+    r.screen = std::move(next);
+  }
+  const tk::Rect& a = band.area;
+  const tk::Rgb* from = band.pixels;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) r.screen.at(x, y) = *from++;
 }
 
 tk::TimerId MemoryBackend::createTimer(unsigned intervalMs) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "bands.h"
 
 namespace testing_backend {
 
@@ -19,7 +20,7 @@ struct WindowRecord {
   tk::ShowState state = tk::ShowState::Normal;
   tk::Size client;
   tk::PixelImage screen;  // what putPixels delivered, client-sized
-  std::vector<tk::Rect> puts;
+  std::vector<tk::Rect> puts;  // the bands' areas, in the order they came
 };
 
 class MemoryBackend : public tk::Backend {
@@ -74,7 +75,10 @@ class MemoryBackend : public tk::Backend {
   [[nodiscard]] tk::Size clientSize(tk::WindowId window) const override {
     return windows.at(window).client;
   }
-  void putPixels(tk::WindowId window, const tk::PixelImage& image, const tk::Rect& area) override;
+  // Both hold the layer to the contract: a band too big, outside the client, or not the one
+  // lent last fails the test with std::logic_error.
+  tk::PixelBand lendBand(tk::WindowId window, const tk::Rect& area) override;
+  void putPixels(tk::WindowId window, const tk::PixelBand& band) override;
   tk::TimerId createTimer(unsigned intervalMs) override;
   void destroyTimer(tk::TimerId timer) override { timers.erase(timer); }
   bool nextEvent(tk::Event& event, bool wait) override;
@@ -82,6 +86,8 @@ class MemoryBackend : public tk::Backend {
                       const std::function<void(const tk::Event&)>& repaint) override;
 
  private:
+  tk::BandMemory bandMemory_;
+  tk::PixelBand lent_;
   tk::WindowId nextWindow_ = 1;
   tk::TimerId nextTimer_ = 1;
 };

@@ -10,8 +10,19 @@ namespace {
 
 constexpr tk::Rgb kFace = tk::makeRgb(240, 240, 240);
 constexpr tk::Rgb kWhite = tk::makeRgb(255, 255, 255);
-constexpr tk::ColorResolution kTrueColour{};
-constexpr tk::ColorResolution k565{5, 6, 5};
+const tk::ColorResolution kTrueColour{};
+const tk::ColorResolution k565{5, 6, 5};
+// A display that draws from a colour map: every channel at 248 or above lands in the top
+// cell of its own, so white and the near whites share one cell.
+const tk::ColorResolution kMapped = [] {
+  auto cells = std::make_shared<tk::ColorCells>();
+  for (unsigned v = 248; v < 256; ++v) {
+    cells->red[v] = 4;
+    cells->green[v] = 2;
+    cells->blue[v] = 1;
+  }
+  return tk::ColorResolution(std::move(cells));
+}();
 
 tk::Canvas filledCanvas(tk::Size size, tk::Rgb colour) {
   tk::Canvas canvas(size);
@@ -125,6 +136,8 @@ TEST(Canvas, LeavesColoursTheDisplayCannotTellFromTheKeyUndrawn) {
       {tk::makeRgb(248, 252, 248), k565, false},        {tk::makeRgb(247, 252, 248), k565, true},
       {tk::makeRgb(248, 251, 248), k565, true},         {tk::makeRgb(248, 252, 247), k565, true},
       {tk::makeRgb(250, 254, 249), k565, false},
+      {tk::makeRgb(255, 255, 255), kMapped, false},     {tk::makeRgb(248, 250, 252), kMapped, false},
+      {tk::makeRgb(247, 255, 255), kMapped, true},      {tk::makeRgb(255, 255, 0), kMapped, true},
   };
   for (const auto& c : cases) {
     tk::Canvas canvas = filledCanvas({3, 1}, kFace);
@@ -149,17 +162,39 @@ TEST(Canvas, FillsOnlyInsideItsBounds) {
   }
 }
 
-TEST(Canvas, KeepsTheSharedAreaWhenResized) {
-  tk::Canvas canvas = filledCanvas({4, 3}, kFace);
-  canvas.resize({6, 2});
-  EXPECT_EQ(canvas.size(), (tk::Size{6, 2}));
-  ASSERT_EQ(canvas.image().pixels.size(), 12U);
-  for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(canvas.image().at(x, y), x < 4 ? kFace : 0U) << x << ", " << y;
+// A paint goes out in bands; whichever band a pixel falls in, it must come out as it would
+// on one canvas of the whole window. The band's memory starts out holding anything.
+TEST(Canvas, ABandHoldsExactlyItsPartOfTheWholePicture) {
+  const tk::Size size{20, 15};
+  const tk::PixelImage src = gradient(7, 5);
+  const tk::Rgb key = src.at(3, 2);
+  const auto paint = [&](tk::Canvas& canvas) {
+    canvas.fillRect({0, 0, 20, 15}, kFace);
+    canvas.fillRect({2, 9, 18, 11}, kWhite);
+    canvas.drawTransparent({4, 3}, src, key, kTrueColour, {0, 0, 20, 15});
+    canvas.drawImage({12, 8}, src, {13, 0, 20, 12});
+  };
+  tk::Canvas whole(size);
+  paint(whole);
+  const tk::Rect bands[] = {
+      {0, 0, 20, 15}, {0, 0, 20, 1}, {0, 14, 20, 15}, {0, 4, 20, 9},  {5, 3, 6, 8},
+      {3, 2, 11, 8},  {11, 7, 20, 15}, {19, 0, 20, 15}, {4, 3, 5, 4},
+  };
+  for (const tk::Rect& area : bands) {
+    std::vector<tk::Rgb> memory(static_cast<std::size_t>(area.width() * area.height()), 0x123456);
+    tk::Canvas band(tk::PixelBand{area, memory.data()});
+    EXPECT_EQ(band.area(), area);
+    paint(band);
+    int wrong = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        const tk::Rgb got = memory[static_cast<std::size_t>((y - area.top) * area.width() + (x - area.left))];
+        if (got != whole.image().at(x, y)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "band " << area.left << "," << area.top << " to " << area.right << ","
+                        << area.bottom;
   }
-  canvas.resize({-1, 5});
-  EXPECT_EQ(canvas.size(), (tk::Size{0, 5}));
-  EXPECT_TRUE(canvas.image().pixels.empty());
 }
 
 }  // namespace

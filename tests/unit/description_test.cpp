@@ -40,6 +40,23 @@ TEST(Description, ParsesObjectsPropertiesAndEveryKindOfValue) {
   EXPECT_TRUE(root.children[0].properties[1].value.bytes.empty());
 }
 
+// The build links descriptions with their pictures as raw bytes: whatever the bytes are
+// (brackets, newlines, NULs, digits), exactly N of them are taken, and the text goes on.
+TEST(Description, ReadsRawBinaryBlocksByTheirLength) {
+  const std::string bytes("B>\n<\0=9:\xff", 10);
+  const std::string text = "Form1: TForm1 {\n  P = TPNGGraphic <\n    =10:" + bytes +
+                           "\n  >\n  Q = <=0:>\n  Left = 7\n}";
+  const tk::DescObject root = tk::parseDescription(text);
+  ASSERT_EQ(root.properties.size(), 3U);
+  const tk::DescValue& p = root.properties[0].value;
+  EXPECT_EQ(p.kind, tk::DescValue::Kind::Binary);
+  EXPECT_EQ(p.text, "TPNGGraphic");
+  EXPECT_EQ(p.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  EXPECT_EQ(root.properties[1].value.kind, tk::DescValue::Kind::Binary);
+  EXPECT_TRUE(root.properties[1].value.bytes.empty());
+  EXPECT_EQ(root.properties[2].value.integer, 7);
+}
+
 TEST(Description, SyntaxErrorsNameTheLineAndWhatWasExpected) {
   struct Case { std::string text; const char* message; };
   const Case cases[] = {
@@ -57,6 +74,13 @@ TEST(Description, SyntaxErrorsNameTheLineAndWhatWasExpected) {
       {"Form1: TForm1 {\n  P = X <12\n  3z>\n}", "line 3, column 4: expected a hexadecimal digit"},
       {"Form1: TForm1 {\n  P = X <12\n  34>\n  Q\n}", "line 5, column 1: expected '='"},
       {"Form1: TForm1 {\n  P = X <12 34> Q }", "line 2, column 19: expected '='"},
+      {"Form1: TForm1 { P = X <=3:ab", "raw binary data runs past the end"},
+      {"Form1: TForm1 { P = X <=99999999999999999999999:ab> }", "raw binary data runs past the end"},
+      {"Form1: TForm1 { P = X <=2:abc> }", "expected '>' after raw binary data"},
+      {"Form1: TForm1 { P = X <=2:ab", "missing '>' after binary data"},
+      {"Form1: TForm1 { P = X <=:ab> }", "expected the length of raw binary data"},
+      {"Form1: TForm1 { P = X <=2ab> }", "expected ':' after the length of raw binary data"},
+      {"Form1: TForm1 { P = X <=-2:ab> }", "expected the length of raw binary data"},
       {"Form1: TForm1 { Left = 99999999999 }", "integer out of range"},
       {"Form1: TForm1 { Left = 2147483648 }", "integer out of range"},
       {"Form1: TForm1 { Left = 12ab }", "unexpected character after a number"},

@@ -410,10 +410,13 @@ TEST_F(Hover, WhatAFailedPaintLeftIsPaintedNextTime) {
   ASSERT_EQ(backend->boxes.size(), 1U);
   EXPECT_EQ(refusals, 0);
   EXPECT_FALSE(Form1->invalidArea().empty());
+  EXPECT_EQ(backend->putCount, puts);  // the refused put is not counted
   pump();  // and the next one paints it all
   EXPECT_TRUE(Form1->invalidArea().empty());
-  EXPECT_EQ(backend->putCount, puts + 1);  // the refused put is not counted
-  EXPECT_EQ(backend->record(window).puts.back(), expose.area);
+  tk::Rect painted;
+  const std::vector<tk::Rect>& bands = backend->record(window).puts;
+  for (auto it = bands.begin() + puts; it != bands.end(); ++it) painted = painted.united(*it);
+  EXPECT_EQ(painted, expose.area);
 }
 
 TEST_F(Hover, ClosingTheMainFormEndsTheLoop) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/bands.h"
 #include "toolkit/win32/mapping.h"
 #include "toolkit/win32/win32_backend.h"
 
@@ -375,8 +376,8 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     for (int i = 0; i < 1000 && repaints == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Time passing under the box is what is tested here: a few of the timer's intervals.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Time passing under the box is what is tested here: twenty of the timer's intervals.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
   tk::BoxSpec request{"Test box", "First line\r\nsecond line", tk::BoxIcon::Error, owned ? form : 0};
@@ -384,6 +385,7 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     if (e.kind == Kind::Expose && e.window == form) ++repaints;
   });
   user.join();
+  const auto boxGone = std::chrono::steady_clock::now();
 
   ASSERT_TRUE(found) << "no box came up";
   EXPECT_FALSE(formEnabled) << "the form took input while the box was up";
@@ -396,7 +398,11 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     EXPECT_NE(e.kind, Kind::PointerMove) << "input reached the form during the box";
     if (e.kind == Kind::Timer) ++ticks;
   }
-  EXPECT_EQ(ticks, 1) << "the ticks during the box were not kept as one";
+  // The twenty intervals under the box come as one tick; an interval that ends while the
+  // queue is drained brings a tick of its own.
+  const auto later = (std::chrono::steady_clock::now() - boxGone) / std::chrono::milliseconds(10);
+  EXPECT_GE(ticks, 1) << "the ticks during the box were lost";
+  EXPECT_LE(ticks, 1 + later) << "the ticks during the box were not kept as one";
   backend.destroyTimer(timer);
 }
 
@@ -412,14 +418,22 @@ TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
   const tk::Rgb grey = tk::makeRgb(240, 240, 240);
   const tk::Rgb red = tk::makeRgb(255, 0, 0);
   const tk::Rgb blue = tk::makeRgb(0, 0, 255);
+  // As the layer puts an area of a client-sized picture: in bands the backend lends.
+  const auto put = [&](const tk::PixelImage& image, const tk::Rect& area) {
+    tk::forEachBand(area, [&](const tk::Rect& part) {
+      const tk::PixelBand band = backend.lendBand(form, part);
+      tk::copyToBand(image, band);
+      backend.putPixels(form, band);
+    });
+  };
   tk::PixelImage image = filled(size.width, size.height, grey);
-  backend.putPixels(form, image, tk::Rect::fromSize(0, 0, size.width, size.height));
+  put(image, tk::Rect::fromSize(0, 0, size.width, size.height));
   // A red block with one blue pixel at its top-left, put through an area that covers
   // only part of it.
   for (int y = 20; y < 60; ++y)
     for (int x = 30; x < 90; ++x) image.at(x, y) = red;
   image.at(30, 20) = blue;
-  backend.putPixels(form, image, tk::Rect{30, 20, 60, 40});
+  put(image, tk::Rect{30, 20, 60, 40});
 
   HDC dc = GetDC(hwnd);
   auto at = [&](int x, int y) {

@@ -1,5 +1,8 @@
 // putPixels against what the server really holds afterwards.
+#include <algorithm>
+
 #include "backend_fixture.h"
+#include "toolkit/bands.h"
 
 namespace x11test {
 namespace {
@@ -18,18 +21,41 @@ tk::Rgb shownAs(tk::Rgb c, const tk::ColorResolution& r) {
                      widen(tk::blueOf(c), r.blueBits));
 }
 
-class X11Pixels : public BackendTest, public ::testing::WithParamInterface<const char*> {};
+// Puts area of a client-sized image as the layer does, in bands (here of `rows` rows).
+void putArea(tk::Backend& backend, tk::WindowId w, const tk::PixelImage& image,
+             const tk::Rect& area, int rows) {
+  for (int top = area.top; top < area.bottom; top += rows) {
+    const tk::Rect part{area.left, top, area.right, std::min(area.bottom, top + rows)};
+    const tk::PixelBand band = backend.lendBand(w, part);
+    tk::copyToBand(image, band);
+    backend.putPixels(w, band);
+  }
+}
 
+struct PixelsCase {
+  const char* name;
+  const char* screen;
+  tk::Size client;
+  bool shared;  // the window is large enough for its bands to go through shared memory
+};
+
+class X11Pixels : public BackendTest, public ::testing::WithParamInterface<PixelsCase> {};
+
+// A plain colour over the whole client, then a pattern over part of it in bands of another
+// height; every pixel must read back as sent, the pattern's inside its area, the colour
+// outside. The large window's bands go round the shared segment's slots several times.
 TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
-  start({.screen = GetParam()});
-  const tk::WindowId w = showWindow(tk::Rect::fromSize(20, 30, 120, 90));
+  const PixelsCase& c = GetParam();
+  start({.screen = c.screen});
+  const tk::WindowId w = showWindow(tk::Rect::fromSize(0, 0, c.client.width, c.client.height));
   const tk::Size size = backend().clientSize(w);
-  ASSERT_EQ(size, (tk::Size{120, 90}));
+  ASSERT_EQ(size, c.client);
   const auto pixelCount = static_cast<std::size_t>(size.width * size.height);
+  const int fullRows = tk::Backend::kMaxBandPixels / size.width;
 
   const tk::Rgb base = tk::makeRgb(0x12, 0x34, 0x56);
   const tk::PixelImage plain{size.width, size.height, std::vector<tk::Rgb>(pixelCount, base)};
-  backend().putPixels(w, plain, tk::Rect::fromSize(0, 0, size.width, size.height));
+  putArea(backend(), w, plain, tk::Rect::fromSize(0, 0, size.width, size.height), fullRows);
 
   // Every channel value, including the ones right at a truncation step.
   tk::PixelImage pattern{size.width, size.height, std::vector<tk::Rgb>(pixelCount)};
@@ -38,8 +64,9 @@ TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
     seed = seed * 1664525U + 1013904223U;
     p = seed >> 8;
   }
-  const tk::Rect area = tk::Rect::fromSize(10, 5, 60, 40);
-  backend().putPixels(w, pattern, area);
+  const tk::Rect area{10, 5, size.width / 2 + 10, size.height / 2 + 5};
+  putArea(backend(), w, pattern, area, c.shared ? fullRows / 3 : 7);
+  EXPECT_EQ(backend().uploader().sharing(), c.shared);
   tk::Event ignored;
   while (backend().nextEvent(ignored, false)) {
   }
@@ -63,10 +90,13 @@ TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depth, X11Pixels, ::testing::Values("1280x1024x24", "800x600x16"),
-                         [](const auto& p) {
-                           return std::string(p.index == 0 ? "Depth24" : "Depth16");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Depth, X11Pixels,
+    ::testing::Values(PixelsCase{"Depth24", "1280x1024x24", {120, 90}, false},
+                      PixelsCase{"Depth16", "800x600x16", {120, 90}, false},
+                      PixelsCase{"Depth24Large", "1280x1024x24", {1000, 700}, true},
+                      PixelsCase{"Depth16Large", "800x600x16", {800, 600}, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace x11test

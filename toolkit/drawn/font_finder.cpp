@@ -1,10 +1,15 @@
 #include "font_finder.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "toolkit/errors.h"
 
 namespace tk::drawn {
 
@@ -14,6 +19,36 @@ const FcChar8* fc(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
 
 bool ownConfigurationNamed() {
   return std::getenv("FONTCONFIG_FILE") != nullptr || std::getenv("FONTCONFIG_PATH") != nullptr;
+}
+
+// fontconfig reads the configuration a user names (FONTCONFIG_FILE, found as fontconfig
+// finds it: from the home directory, as given, or in FONTCONFIG_PATH and /etc/fonts) to its
+// end before anything can stop it: a device or a pipe there hangs the program, deaf even to
+// SIGTERM. A file or a directory of them is what it takes.
+void checkNamedConfiguration() {
+  const char* named = std::getenv("FONTCONFIG_FILE");
+  if (named == nullptr || *named == '\0') return;
+  const std::string name = named;
+  std::vector<std::string> candidates;
+  if (name.front() == '/') {
+    candidates.push_back(name);
+  } else if (name.front() == '~') {
+    if (const char* home = std::getenv("HOME")) candidates.push_back(home + name.substr(1));
+  } else {
+    std::string_view dirs = std::getenv("FONTCONFIG_PATH") != nullptr ? std::getenv("FONTCONFIG_PATH") : "";
+    while (!dirs.empty()) {
+      const auto colon = dirs.find(':');
+      candidates.push_back(std::string(dirs.substr(0, colon)) + "/" + name);
+      dirs.remove_prefix(colon == std::string_view::npos ? dirs.size() : colon + 1);
+    }
+    candidates.push_back("/etc/fonts/" + name);
+  }
+  for (const std::string& path : candidates) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return;
+    throw EWindowSystemError("FONTCONFIG_FILE names neither a file nor a directory");
+  }
 }
 
 // The font directories and caches of a Debian system and of the user, with none of the
@@ -108,6 +143,7 @@ FcConfig* FontFinder::quick() {
 FcConfig* FontFinder::system() {
   if (!systemTried_) {
     systemTried_ = true;
+    checkNamedConfiguration();
     system_ = FcInitLoadConfigAndFonts();
   }
   return system_;

@@ -2,8 +2,9 @@
 //
 //   embed_resource OUT.cpp NAME INPUT [KEY=FILE ...]
 //
-// With KEY=FILE pairs, INPUT is a text template: each "@KEY@" in it is replaced by FILE's
-// bytes as hexadecimal digits, 64 to a line, each line indented like the placeholder.
+// With KEY=FILE pairs, INPUT is a description template: each "@KEY@" in it, which stands
+// inside a binary block's angle brackets, is replaced by "=N:" and FILE's N bytes as they
+// are. The description reader copies them out at run time instead of decoding digits.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -22,16 +23,12 @@ bool readFile(const std::string& path, std::string& out) {
   return true;
 }
 
-std::string hexLines(const std::string& bytes, const std::string& indent) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 32 == 0 && i != 0) out += "\n" + indent;
-    auto b = static_cast<unsigned char>(bytes[i]);
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
+std::string rawBlock(const std::string& bytes) {
+  std::string block(1, '=');
+  block += std::to_string(bytes.size());
+  block += ':';
+  block += bytes;
+  return block;
 }
 
 }  // namespace
@@ -62,13 +59,10 @@ int main(int argc, char** argv) {
       std::cerr << "embed_resource: " << key << " does not occur in " << argv[3] << "\n";
       return 1;
     }
+    const std::string block = rawBlock(data);
     for (; at != std::string::npos; at = content.find(key, at)) {
-      std::size_t lineStart = content.rfind('\n', at);
-      lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-      std::string indent(at - lineStart, ' ');
-      std::string hex = hexLines(data, indent);
-      content.replace(at, key.size(), hex);
-      at += hex.size();
+      content.replace(at, key.size(), block);
+      at += block.size();
     }
   }
   std::ostringstream src;

@@ -1,6 +1,5 @@
 #include "gdi.h"
 
-#include <cstring>
 #include <vector>
 
 namespace tk::win32 {
@@ -50,21 +49,14 @@ IconHandle makeIcon(const PixelImage& picture) {
   return IconHandle(CreateIconIndirect(&icon));  // copies both bitmaps
 }
 
-void putImage(HDC dc, const PixelImage& image, const Rect& area) {
-  const Rect r = area.intersected(Rect::fromSize(0, 0, image.width, image.height));
-  if (r.empty() || dc == nullptr) return;
-  // Only the area's rows travel: a DIB of exactly that size, drawn from its origin, which
-  // sidesteps SetDIBitsToDevice's bottom-up source coordinates.
-  const auto w = static_cast<std::size_t>(r.width());
-  std::vector<Rgb> rows(w * static_cast<std::size_t>(r.height()));
-  for (int y = r.top; y < r.bottom; ++y) {
-    const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                             static_cast<std::size_t>(r.left);
-    std::memcpy(&rows[static_cast<std::size_t>(y - r.top) * w], &image.pixels[from], w * sizeof(Rgb));
-  }
+void putBand(HDC dc, const PixelBand& band) {
+  const Rect& r = band.area;
+  if (r.empty() || band.pixels == nullptr || dc == nullptr) return;
+  // The band is a DIB of exactly its size as it is, drawn from its origin, which sidesteps
+  // SetDIBitsToDevice's bottom-up source coordinates.
   const BITMAPINFO info = topDownInfo(r.width(), r.height());
   SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.width()), static_cast<DWORD>(r.height()),
-                    0, 0, 0, static_cast<UINT>(r.height()), rows.data(), &info, DIB_RGB_COLORS);
+                    0, 0, 0, static_cast<UINT>(r.height()), band.pixels, &info, DIB_RGB_COLORS);
 }
 
 }  // namespace tk::win32

@@ -18,8 +18,8 @@ using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 // An opaque icon of the picture's size; null when the system refuses one.
 IconHandle makeIcon(const PixelImage& picture);
 
-// Copies area of image (image coordinates, which are the device context's) to dc.
-void putImage(HDC dc, const PixelImage& image, const Rect& area);
+// Draws the band at its area of dc (client coordinates, which are the device context's).
+void putBand(HDC dc, const PixelBand& band);
 
 // The screen's device context for the span of a scope.
 class ScreenDC {

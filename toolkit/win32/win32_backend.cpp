@@ -8,7 +8,7 @@
 
 namespace tk {
 
-std::unique_ptr<Backend> createPlatformBackend() { return std::make_unique<win32::Win32Backend>(); }
+std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions&) { return std::make_unique<win32::Win32Backend>(); }
 
 }  // namespace tk
 
@@ -282,12 +282,14 @@ Size Win32Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.client;
 }
 
-void Win32Backend::putPixels(WindowId window, const PixelImage& image, const Rect& area) {
+PixelBand Win32Backend::lendBand(WindowId, const Rect& area) { return bands_.lend(area); }
+
+void Win32Backend::putPixels(WindowId window, const PixelBand& band) {
   WindowRecord* w = find(window);
   if (w == nullptr || w->application || IsIconic(w->hwnd) != FALSE) return;
   HDC dc = GetDC(w->hwnd);
   if (dc == nullptr) return;
-  putImage(dc, image, area);
+  putBand(dc, band);
   ReleaseDC(w->hwnd, dc);
 }
 

@@ -15,6 +15,7 @@
 
 #include "gdi.h"
 #include "toolkit/backend.h"
+#include "toolkit/bands.h"
 #include "toolkit/event_queue.h"
 #include "win32.h"
 
@@ -36,7 +37,8 @@ class Win32Backend final : public Backend {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  void putPixels(WindowId window, const PixelImage& image, const Rect& area) override;
+  PixelBand lendBand(WindowId window, const Rect& area) override;
+  void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override;
   void destroyTimer(TimerId timer) override;
@@ -88,6 +90,7 @@ class Win32Backend final : public Backend {
   TimerId nextTimer_ = 1;
   std::vector<TimerId> due_;  // ticked since last handed out, each at most once
 
+  BandMemory bands_;
   EventQueue queue_;
   const std::function<void(const Event&)>* modalRepaint_ = nullptr;
   int modalDepth_ = 0;

@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include <X11/XKBlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "process_info.h"
+#include "outside.h"
+#include "toolkit/posix/process_info.h"
 #include "toolkit/errors.h"
 
 // Xlib's private header, for the names of the extensions this connection has used: an
@@ -22,8 +24,9 @@ namespace tk::x11 {
 
 namespace {
 
-// Filled before the handlers are installed, so that they only copy bytes when they run.
-std::array<char, 128> lostMessage{};
+// Filled before the handlers are installed, so that they only copy bytes when they run. Room
+// for the longest program name (NAME_MAX) and the text.
+std::array<char, 512> lostMessage{};
 std::size_t lostLength = 0;
 std::string programPrefix = "hover";
 ErrorTrap* innermostTrap = nullptr;
@@ -148,8 +151,14 @@ void connectionLost() {
   _exit(1);
 }
 
+void windowDestroyedElsewhere() {
+  std::fprintf(stderr, "%s: another client destroyed the program's window\n",
+               programPrefix.c_str());
+  _exit(1);
+}
+
 Connection::Connection() {
-  programPrefix = programName(commandLine());
+  programPrefix = posix::programName(posix::commandLine());
   const std::string text = programPrefix + ": lost the connection to the X server\n";
   lostLength = std::min(text.size(), lostMessage.size());
   std::memcpy(lostMessage.data(), text.data(), lostLength);
@@ -158,11 +167,13 @@ Connection::Connection() {
   std::signal(SIGPIPE, SIG_IGN);
 
   const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') throw EWindowSystemError("DISPLAY is not set");
+  const DisplayName wanted = parseDisplayName(name);
+  checkAuthorityFile(std::getenv("XAUTHORITY"), std::getenv("HOME"));
+  // The keyboard extension costs two round trips at the opening and gives the program
+  // nothing: the only key handled (the box's) is read through the core mapping.
+  XkbIgnoreExtension(True);
   display_ = XOpenDisplay(name);
-  if (display_ == nullptr) {
-    throw EWindowSystemError("cannot open display \"" + std::string(name) + "\"");
-  }
+  if (display_ == nullptr) throw EWindowSystemError("cannot open display " + quoted(name));
   ourDisplay = display_;
   XIOErrorHandler io = XSetIOErrorHandler(onIoError);
   if (io != onIoError) otherIoErrorHandler = io;
@@ -170,6 +181,14 @@ Connection::Connection() {
   if (plain != onXError) otherErrorHandler = plain;
 
   screen_ = DefaultScreen(display_);
+  // Everything below indexes the screen table with this number.
+  if (screen_ != wanted.screen || screen_ < 0 || screen_ >= ScreenCount(display_)) {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    ourDisplay = nullptr;
+    throw EWindowSystemError("display " + quoted(name) + " has no screen " +
+                             std::to_string(wanted.screen));
+  }
   root_ = RootWindow(display_, screen_);
   visual_ = DefaultVisual(display_, screen_);
   depth_ = DefaultDepth(display_, screen_);

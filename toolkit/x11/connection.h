@@ -54,6 +54,10 @@ class Connection {
 // connection is already broken: it makes no Xlib calls.
 [[noreturn]] void connectionLost();
 
+// Says that another client destroyed a window the program shows, and ends the process with
+// exit code 1 as a lost connection does: there is nothing left to show or to close.
+[[noreturn]] void windowDestroyedElsewhere();
+
 // Where an X error that no ErrorTrap collects is reported, with the error and the request
 // named: by default one line on standard error. The backend's own tests make it a failure.
 using StrayErrorReport = void (*)(const std::string& text);

@@ -17,16 +17,6 @@ MouseButton mouseButtonOf(unsigned x) {
   }
 }
 
-ShiftState shiftFlagOf(MouseButton b) {
-  switch (b) {
-    case MouseButton::Left: return ssLeft;
-    case MouseButton::Middle: return ssMiddle;
-    case MouseButton::Right: return ssRight;
-    case MouseButton::None: break;
-  }
-  return 0;
-}
-
 constexpr unsigned kAnyButton = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
 }  // namespace
@@ -132,6 +122,9 @@ std::optional<Event> EventTranslator::translate(const XEvent& e, WindowId window
       return ev;
 
     case ConfigureNotify: {
+      // Any client may send one with any size; a window manager sends them to tell where
+      // it moved the frame (ICCCM 4.1.5). Only the server's own tell the size.
+      if (e.xconfigure.send_event) return std::nullopt;
       const Size size{e.xconfigure.width, e.xconfigure.height};
       if (size == state.size) return std::nullopt;
       state.size = size;
@@ -141,7 +134,7 @@ std::optional<Event> EventTranslator::translate(const XEvent& e, WindowId window
     }
 
     case ClientMessage:
-      if (e.xclient.message_type == c_.atoms().wmProtocols &&
+      if (e.xclient.message_type == c_.atoms().wmProtocols && e.xclient.format == 32 &&
           static_cast<Atom>(e.xclient.data.l[0]) == c_.atoms().wmDeleteWindow) {
         ev.kind = Event::Kind::CloseRequest;
         return ev;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "outside.h"
 #include "properties.h"
 #include "top_level.h"
 
@@ -11,8 +12,6 @@ namespace tk::x11 {
 
 namespace {
 
-// Beyond any screen X can address (coordinates are 16-bit): no frame is this wide.
-constexpr unsigned long kMaxExtent = 32767;
 // A window is re-placed once per change of its frame; a handful covers every WM tried.
 constexpr std::size_t kRememberedPlacements = 8;
 
@@ -37,14 +36,12 @@ bool wmSupports(const Connection& c, Atom atom) {
 
 std::optional<FrameExtents> readFrameExtents(const Connection& c, Window w) {
   auto values = readLongs(c, w, c.atoms().netFrameExtents, XA_CARDINAL);
-  if (!values || values->size() < 4) return std::nullopt;
-  // CARDINALs arrive as unsigned long: a "negative" one is huge and fails the same bound.
-  if (std::any_of(values->begin(), values->begin() + 4,
-                  [](unsigned long v) { return v > kMaxExtent; })) {
-    return std::nullopt;
-  }
-  auto at = [&](std::size_t i) { return static_cast<int>((*values)[i]); };
-  return FrameExtents{at(0), at(1), at(2), at(3)};
+  if (!values) return std::nullopt;
+  // Any client may write the property, and the client's size is computed from it.
+  const auto sides = plausibleFrame(*values, Size{DisplayWidth(c.display(), c.screen()),
+                                                  DisplayHeight(c.display(), c.screen())});
+  if (!sides) return std::nullopt;
+  return FrameExtents{(*sides)[0], (*sides)[1], (*sides)[2], (*sides)[3]};
 }
 
 void requestFrameExtents(const Connection& c, Window w) {

@@ -26,8 +26,8 @@ struct FrameExtents {
 // in _NET_SUPPORTED.
 bool wmSupports(const Connection& c, Atom atom);
 
-// _NET_FRAME_EXTENTS as the window manager last set it; nullopt if it never did, or if what
-// it set is no frame (negative or wider than any screen).
+// _NET_FRAME_EXTENTS as the window manager last set it; nullopt if it never did, or if the
+// values are no frame's (see plausibleFrame).
 std::optional<FrameExtents> readFrameExtents(const Connection& c, Window w);
 
 // Asks the WM for the extents of the still unmapped w (_NET_REQUEST_FRAME_EXTENTS) when it

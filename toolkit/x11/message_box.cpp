@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "event_sources.h"
+#include "toolkit/posix/event_sources.h"
 #include "frame_extents.h"
 #include "properties.h"
 #include "startup_notification.h"
@@ -121,6 +121,14 @@ void BoxWindow::handle(const XEvent& e) {
     case ConfigureNotify:
       settler_->configured(e.xconfigure);
       break;
+    case DestroyNotify:
+      // Another client destroyed the box (the server's own report, not a copy any client
+      // may send): nothing is left to dismiss, so it counts as dismissed.
+      if (!e.xdestroywindow.send_event) {
+        window_ = 0;
+        done_ = true;
+      }
+      break;
     case MapNotify: {
       settler_->mapped(c_, window_);
       // Without a WM nobody else gives the box the keyboard; with one it is harmless.
@@ -176,7 +184,7 @@ void BoxWindow::run() {
     if (done_) break;
     std::vector<pollfd> fds{pollfd{c_.fd(), POLLIN, 0}};
     if (context_.quitFd >= 0) fds.push_back(pollfd{context_.quitFd, POLLIN, 0});
-    waitForInput(fds);
+    if (!posix::waitForInput(fds)) connectionLost();
     // A termination signal stays pending for the main loop, which then quits.
     if (fds.size() > 1 && (fds[1].revents & POLLIN) != 0) break;
   }

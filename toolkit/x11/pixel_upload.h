@@ -7,42 +7,23 @@
 #include <vector>
 
 #include "connection.h"
+#include "pixel_format.h"
+#include "toolkit/backend.h"
 #include "toolkit/geometry.h"
 #include "toolkit/pixels.h"
 
 namespace tk::x11 {
 
-// Where each 8-bit channel goes in a pixel of a TrueColor or DirectColor visual. Derived
-// from the visual's masks; a channel with fewer bits keeps its top bits, as Render does.
-struct PixelFormat {
-  struct Channel {
-    int shift = 0;
-    int bits = 8;
-  };
-  Channel red, green, blue;
-
-  static PixelFormat fromMasks(unsigned long red, unsigned long green, unsigned long blue);
-  // The layer's 0x00RRGGBB is already the pixel: the usual 24-bit TrueColor visual.
-  [[nodiscard]] bool isIdentity() const {
-    return red.shift == 16 && red.bits == 8 && green.shift == 8 && green.bits == 8 &&
-           blue.shift == 0 && blue.bits == 8;
-  }
-  [[nodiscard]] unsigned long pixelOf(Rgb c) const {
-    return place(redOf(c), red) | place(greenOf(c), green) | place(blueOf(c), blue);
-  }
-  [[nodiscard]] ColorResolution resolution() const {
-    return ColorResolution{red.bits, green.bits, blue.bits};
-  }
-
- private:
-  static unsigned long place(unsigned v, Channel ch) {
-    const unsigned kept = ch.bits >= 8 ? v << (ch.bits - 8) : v >> (8 - ch.bits);
-    return static_cast<unsigned long>(kept) << ch.shift;
-  }
-};
-
-// Converts and uploads with one XImage that is kept and only ever grows, so painting does
-// not allocate once the largest area has been seen. Requests are queued, not synced.
+// Lends the layer the memory its bands are painted into and uploads them. On the usual
+// visual, where the layer's 0x00RRGGBB already is the pixel, the band is painted straight
+// into the memory the upload reads; on any other a band is painted into a store of its own
+// and converted on the way. The memory is the largest band's, had once: painting holds the
+// same whatever the window's size. Requests are queued, not synced.
+//
+// Bands of large windows go through a segment of memory shared with the server (MIT-SHM)
+// when it offers one: the server reads the pixels where they were painted, and a band
+// travels by name instead of through the socket. Setting that up takes round trips, so a
+// window of the designed size never asks for it.
 class PixelUploader {
  public:
   explicit PixelUploader(const Connection& c);
@@ -50,22 +31,40 @@ class PixelUploader {
   PixelUploader(const PixelUploader&) = delete;
   PixelUploader& operator=(const PixelUploader&) = delete;
 
+  // A window of more pixels than this has its bands go through shared memory.
+  static constexpr long kSharedFromPixels = 4L * Backend::kMaxBandPixels;
+
   [[nodiscard]] const PixelFormat& format() const { return format_; }
-  // Puts area of image (clipped to the image) at the same place in target, which has the
-  // screen's default depth.
-  void put(Drawable target, const PixelImage& image, const Rect& area);
+  // See Backend::lendBand; `large` for a band of a window of more than kSharedFromPixels.
+  // Throws EOutOfResources when the memory cannot be had.
+  PixelBand lend(const Rect& area, bool large = false);
+  // Puts the band last lent at its area of target, which has the screen's default depth.
+  void put(Drawable target, const PixelBand& band);
   // A pixmap of the default depth holding all of image; the caller frees it.
   Pixmap makePixmap(const PixelImage& image);
+  // Whether bands now go through shared memory (for tests).
+  [[nodiscard]] bool sharing() const { return shared_ != nullptr; }
 
  private:
-  void reserve(int width, int height);
-  void convert(const PixelImage& image, const Rect& area);
+  class Shared;
+  void reserve();
+  // Shared memory from now on, if the server agrees; once refused, never asked again.
+  bool share();
+  // The band's pixels, from the layer's form into the visual's, into image's memory.
+  void convert(const PixelBand& band, XImage* image) const;
 
   const Connection& c_;
   PixelFormat format_;
+  int bitsPerPixel_ = 32;  // of the server's images at the screen's depth
+  int scanlinePad_ = 32;
+  bool direct_ = false;    // the band is painted where the upload reads it
   GC gc_ = nullptr;
-  XImage* image_ = nullptr;
-  std::vector<char> data_;
+  std::vector<Rgb> painted_;  // where bands are painted when they need converting
+  // What XPutImage reads. Not zeroed: every band is painted whole before it is put.
+  std::unique_ptr<char[]> upload_;
+  std::unique_ptr<Shared> shared_;
+  bool shareRefused_ = false;
+  int lentSlot_ = -1;  // the shared slot of the band lent last, or -1
 };
 
 }  // namespace tk::x11

@@ -2,7 +2,7 @@
 
 #include "xlib.h"
 
-#include <climits>
+#include "outside.h"
 
 namespace tk::x11 {
 
@@ -71,12 +71,15 @@ std::optional<std::vector<unsigned long>> readLongs(const Connection& c, Window 
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(c.display(), w, property, 0, LONG_MAX / 4, False, type, &actualType,
-                         &format, &count, &remaining, &data) != Success) {
+  if (XGetWindowProperty(c.display(), w, property, 0, kMaxPropertyItems, False, type,
+                         &actualType, &format, &count, &remaining, &data) != Success) {
     return std::nullopt;
   }
+  // Another client may have made the property as long as the server's memory: a longer one
+  // is not read in part, it is refused.
   std::optional<std::vector<unsigned long>> result;
-  if (actualType != 0 && format == 32 && (type == AnyPropertyType || actualType == type)) {
+  if (actualType != 0 && format == 32 && remaining == 0 &&
+      (type == AnyPropertyType || actualType == type)) {
     const auto* items = reinterpret_cast<const unsigned long*>(data);
     result.emplace(items, items + count);
   }
@@ -90,12 +93,15 @@ std::optional<std::string> readString(const Connection& c, Window w, Atom proper
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(c.display(), w, property, 0, LONG_MAX / 4, False, AnyPropertyType,
-                         &actualType, &format, &count, &remaining, &data) != Success) {
+  if (XGetWindowProperty(c.display(), w, property, 0, kMaxPropertyBytes / 4, False,
+                         AnyPropertyType, &actualType, &format, &count, &remaining,
+                         &data) != Success) {
     return std::nullopt;
   }
   std::optional<std::string> result;
-  if (actualType != 0 && format == 8) result.emplace(reinterpret_cast<const char*>(data), count);
+  if (actualType != 0 && format == 8 && remaining == 0) {
+    result.emplace(reinterpret_cast<const char*>(data), count);
+  }
   if (data != nullptr) XFree(data);
   return result;
 }

@@ -22,7 +22,8 @@ void setCardinals(const Connection& c, Window w, Atom property, std::span<const 
 void setAtoms(const Connection& c, Window w, Atom property, std::span<const Atom> atoms);
 void setWindow(const Connection& c, Window w, Atom property, Window value);
 
-// Format-32 items of the given type (AnyPropertyType for any); nullopt if absent.
+// Format-32 items of the given type (AnyPropertyType for any); nullopt if absent, or longer
+// than kMaxPropertyItems or kMaxPropertyBytes (outside.h).
 std::optional<std::vector<unsigned long>> readLongs(const Connection& c, Window w,
                                                     Atom property, Atom type);
 std::optional<std::string> readString(const Connection& c, Window w, Atom property);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "properties.h"
 
 namespace tk::x11 {
@@ -37,15 +37,15 @@ void setNames(const Connection& c, Window w, const std::string& caption,
 
 void setClientIdentity(const Connection& c, Window w, Window leader,
                        const std::string& applicationTitle) {
-  const std::string name = programName(commandLine());
+  const std::string name = posix::programName(posix::commandLine());
   std::string resName = name;
-  std::string resClass = className(applicationTitle.empty() ? name : applicationTitle);
+  std::string resClass = posix::className(applicationTitle.empty() ? name : applicationTitle);
   XClassHint classHint{resName.data(), resClass.data()};
   XSetClassHint(c.display(), w, &classHint);
 
   setWindow(c, w, c.atoms().wmClientLeader, leader != 0 ? leader : w);
 
-  std::string host = hostName();
+  std::string host = posix::hostName();
   if (!host.empty()) {
     XTextProperty machine{reinterpret_cast<unsigned char*>(host.data()), XA_STRING, 8,
                           host.size()};

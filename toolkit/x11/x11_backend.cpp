@@ -6,19 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "create.h"
+#include "density.h"
 #include "message_box.h"
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "properties.h"
 #include "startup_notification.h"
 #include "toolkit/errors.h"
 
-namespace tk {
-
-std::unique_ptr<Backend> createPlatformBackend() { return std::make_unique<x11::X11Backend>(); }
-
-}  // namespace tk
-
 namespace tk::x11 {
+
+std::unique_ptr<Backend> createBackend() { return std::make_unique<X11Backend>(); }
 
 namespace {
 
@@ -39,48 +37,27 @@ bool isInput(int type) {
   }
 }
 
-// Xft.dpi from the server's resource database, read fresh (XResourceManagerString is a
-// snapshot taken at XOpenDisplay); 0 when unset.
-double resourceDpi(const Connection& c) {
-  auto resources = readString(c, c.root(), XA_RESOURCE_MANAGER);
-  if (!resources) return 0;
-  XrmInitialize();
-  XrmDatabase db = XrmGetStringDatabase(resources->c_str());
-  if (db == nullptr) return 0;
-  char* type = nullptr;
-  XrmValue value{};
-  double dpi = 0;
-  if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
-    dpi = std::strtod(value.addr, nullptr);
-  }
-  XrmDestroyDatabase(db);
-  return dpi > 0 ? dpi : 0;
-}
-
 }  // namespace
 
 X11Backend::X11Backend()
     : uploader_(connection_),
-      fonts_([] { return programName(commandLine()); }),
+      fonts_([] { return posix::programName(posix::commandLine()); }),
       translator_(connection_) {}
 
 X11Backend::~X11Backend() {
   for (auto& [id, w] : windows_) {
     if (w.hints.iconPixmap != 0) XFreePixmap(connection_.display(), w.hints.iconPixmap);
-    XDestroyWindow(connection_.display(), w.xid);
+    if (!w.gone) XDestroyWindow(connection_.display(), w.xid);
   }
 }
 
 // --- screen -------------------------------------------------------------------------------
 
 int X11Backend::screenDensity() {
-  if (const double dpi = resourceDpi(connection_); dpi > 0) {
-    return static_cast<int>(std::lround(dpi));
-  }
-  Display* d = connection_.display();
-  const int mm = DisplayHeightMM(d, connection_.screen());
-  if (mm <= 0) return 96;
-  return static_cast<int>(std::lround(DisplayHeight(d, connection_.screen()) * 25.4 / mm));
+  // The first reading comes at start-up, right after the connection was opened.
+  const bool fresh = densityRead_;
+  densityRead_ = true;
+  return x11::screenDensity(connection_, fresh);
 }
 
 ColorResolution X11Backend::colorResolution() const { return uploader_.format().resolution(); }
@@ -94,7 +71,7 @@ int X11Backend::textHeight(const FontSpec& font) {
   return fonts_.open(font, font.height == 0 ? screenDensity() : 96).height();
 }
 
-ShowState X11Backend::startupShowState() { return showStateFromArguments(commandLine()); }
+ShowState X11Backend::startupShowState() { return posix::showStateFromArguments(posix::commandLine()); }
 
 // --- windows ------------------------------------------------------------------------------
 
@@ -106,8 +83,10 @@ X11Backend::WindowRecord* X11Backend::find(WindowId window) {
 WindowId X11Backend::createApplicationWindow(const std::string& title, const PixelImage* icon) {
   const Connection& c = connection_;
   ErrorTrap trap(c.display());
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = StructureNotifyMask;  // to hear of its destruction by others
   const Window w = XCreateWindow(c.display(), c.root(), -1, -1, 1, 1, 0, 0, InputOnly,
-                                 CopyFromParent, 0, nullptr);
+                                 CopyFromParent, CWEventMask, &attributes);
   setNames(c, w, title, title);
   setClientIdentity(c, w, w, title);
   if (icon != nullptr) setNetIcon(c, w, *icon);
@@ -225,7 +204,7 @@ void X11Backend::destroyWindow(WindowId window) {
   WindowRecord* w = find(window);
   if (w == nullptr) return;
   if (w->hints.iconPixmap != 0) XFreePixmap(connection_.display(), w->hints.iconPixmap);
-  XDestroyWindow(connection_.display(), w->xid);
+  if (!w->gone) XDestroyWindow(connection_.display(), w->xid);
   if (leader_ == w->xid) leader_ = 0;
   windows_.erase(window);
   queue_.eraseIf([window](const Event& e) { return e.window == window; });
@@ -236,17 +215,25 @@ Size X11Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.events.size;
 }
 
-void X11Backend::putPixels(WindowId window, const PixelImage& image, const Rect& area) {
+PixelBand X11Backend::lendBand(WindowId window, const Rect& area) {
+  const WindowRecord* w = find(window);
+  const bool large = w != nullptr && static_cast<long>(w->events.size.width) *
+                                             w->events.size.height >
+                                         PixelUploader::kSharedFromPixels;
+  return uploader_.lend(area, large);
+}
+
+void X11Backend::putPixels(WindowId window, const PixelBand& band) {
   WindowRecord* w = find(window);
   if (w == nullptr || w->application) return;
-  uploader_.put(w->xid, image, area);
+  uploader_.put(w->xid, band);
 }
 
 // --- timers -------------------------------------------------------------------------------
 
-TimerId X11Backend::createTimer(unsigned intervalMs) { return timers_.add(intervalMs); }
+TimerId X11Backend::createTimer(unsigned intervalMs) { return sources_.addTimer(intervalMs); }
 
-void X11Backend::destroyTimer(TimerId timer) { timers_.remove(timer); }
+void X11Backend::destroyTimer(TimerId timer) { sources_.removeTimer(timer); }
 
 // --- the loop -----------------------------------------------------------------------------
 
@@ -258,7 +245,7 @@ void X11Backend::followWindowManager(WindowRecord& w, const XEvent& e) {
       w.frame->configured(e.xconfigure);
       break;
     case MapNotify:
-      w.frame->mapped(connection_, w.xid);
+      if (!e.xmap.send_event) w.frame->mapped(connection_, w.xid);
       break;
     case PropertyNotify:
       if (e.xproperty.atom == connection_.atoms().netFrameExtents) {
@@ -272,9 +259,20 @@ void X11Backend::followWindowManager(WindowRecord& w, const XEvent& e) {
   }
 }
 
+bool X11Backend::destroyedElsewhere(const XEvent& e, WindowRecord& w) {
+  // Any client may send a DestroyNotify; only the server's is news.
+  if (e.type != DestroyNotify || e.xdestroywindow.window != w.xid) return false;
+  if (e.xdestroywindow.send_event) return true;
+  w.gone = true;
+  // The application window is never shown: the program goes on without it.
+  if (!w.application) windowDestroyedElsewhere();
+  return true;
+}
+
 void X11Backend::dispatch(const XEvent& e) {
   WindowRecord* w = find(idOf(e.xany.window));
-  if (w == nullptr || w->application) return;  // not ours, or already destroyed
+  // Not ours, or already destroyed.
+  if (w == nullptr || destroyedElsewhere(e, *w) || w->application) return;
   if (isPing(connection_, e)) {
     answerPing(connection_, e);
     return;
@@ -297,14 +295,10 @@ void X11Backend::drain() {
 void X11Backend::waitForReady(int timeoutMs) {
   pollFds_.clear();  // keeps its capacity: no allocation once the set of timers settles
   pollFds_.push_back(pollfd{connection_.fd(), POLLIN, 0});
-  if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
-  timers_.addPollFds(pollFds_);
-  waitForInput(pollFds_, timeoutMs);
+  sources_.addPollFds(pollFds_);
+  if (!posix::waitForInput(pollFds_, timeoutMs)) connectionLost();
   xReady_ = (pollFds_[0].revents & POLLIN) != 0;
-  std::size_t i = 1;
-  if (quit_.fd() >= 0) quitReady_ = (pollFds_[i++].revents & POLLIN) != 0;
-  timersReady_ = 0;
-  for (; i < pollFds_.size(); ++i) timersReady_ += (pollFds_[i].revents & POLLIN) != 0 ? 1 : 0;
+  sources_.noteReady(pollFds_, 1);
 }
 
 bool X11Backend::nextEvent(Event& event, bool wait) {
@@ -319,26 +313,7 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
       drainedUpTo_ = NextRequest(d);
       xReady_ = false;
     }
-    if (queue_.pop(event)) return true;
-    if (quitReady_) {
-      quitReady_ = false;
-      if (auto code = quit_.takeQuitCode()) {
-        event = Event{};
-        event.kind = Event::Kind::Quit;
-        event.code = *code;
-        return true;
-      }
-    }
-    while (timersReady_ > 0) {
-      --timersReady_;
-      if (const TimerId timer = timers_.takeExpired(); timer != 0) {
-        event = Event{};
-        event.kind = Event::Kind::Timer;
-        event.timer = timer;
-        return true;
-      }
-      timersReady_ = 0;
-    }
+    if (queue_.pop(event) || sources_.take(event)) return true;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.
       if (looked) return false;
@@ -356,7 +331,7 @@ void X11Backend::dispatchWhileModal(const XEvent& e,
                                     const std::function<void(const Event&)>& repaint) {
   if (isInput(e.type)) return;  // the box is modal to all of the program's windows
   WindowRecord* w = find(idOf(e.xany.window));
-  if (w == nullptr || w->application) return;
+  if (w == nullptr || destroyedElsewhere(e, *w) || w->application) return;
   if (isPing(connection_, e)) {
     answerPing(connection_, e);
     return;
@@ -381,12 +356,12 @@ void X11Backend::showMessageBox(const BoxSpec& box,
   context.leader = leader_;
   context.applicationTitle = applicationTitle_;
   context.density = screenDensity();
-  context.quitFd = quit_.fd();
+  context.quitFd = sources_.quitFd();
   context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };
   runMessageBox(connection_, fonts_, uploader_, box, context);
   // The box ran a loop of its own: whatever it left waiting must be looked at again.
-  xReady_ = quitReady_ = true;
-  timersReady_ = kAllTimers;
+  xReady_ = true;
+  sources_.lookAgain();
 }
 
 }  // namespace tk::x11

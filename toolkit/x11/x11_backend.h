@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "connection.h"
-#include "event_sources.h"
+#include "toolkit/posix/event_sources.h"
 #include "event_translator.h"
 #include "frame_extents.h"
 #include "pixel_upload.h"
@@ -40,7 +40,8 @@ class X11Backend final : public Backend {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  void putPixels(WindowId window, const PixelImage& image, const Rect& area) override;
+  PixelBand lendBand(WindowId window, const Rect& area) override;
+  void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override;
   void destroyTimer(TimerId timer) override;
@@ -51,6 +52,7 @@ class X11Backend final : public Backend {
                       const std::function<void(const Event&)>& repaint) override;
 
   [[nodiscard]] const Connection& connection() const { return connection_; }
+  [[nodiscard]] const PixelUploader& uploader() const { return uploader_; }
   drawn::FontLibrary& fonts() { return fonts_; }
 
  private:
@@ -61,12 +63,16 @@ class X11Backend final : public Backend {
     std::optional<FrameSettler> frame;  // keeps the outer rectangle as designed
     bool minimizedStart = false;        // asked to start minimised; the WM has not said yet
     bool shown = false;
+    bool gone = false;  // destroyed by another client: nothing to destroy any more
     WmHints hints;
   };
 
   WindowRecord* find(WindowId window);
   void drain();
   void dispatch(const XEvent& e);
+  // True when e reports w destroyed, which only another client can have done: the program
+  // forgets a window before it destroys it.
+  bool destroyedElsewhere(const XEvent& e, WindowRecord& w);
   void dispatchWhileModal(const XEvent& e, const std::function<void(const Event&)>& repaint);
   void push(const Event& event);
   // Polls every descriptor for up to timeoutMs (-1: until one is ready) and notes which are.
@@ -78,8 +84,7 @@ class X11Backend final : public Backend {
 
   // Declared first so that it is closed last.
   Connection connection_;
-  QuitSignals quit_;
-  TimerSet timers_;
+  posix::LoopSources sources_;
   PixelUploader uploader_;
   drawn::FontLibrary fonts_;
   EventTranslator translator_;
@@ -87,15 +92,13 @@ class X11Backend final : public Backend {
   EventQueue queue_;
   Window leader_ = 0;
   std::string applicationTitle_;  // the application window's: the boxes' class
+  bool densityRead_ = false;  // once read, the density is read from the server each time
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
-  // woke it. All start set: before the first poll anything may be waiting.
-  static constexpr int kAllTimers = 1 << 30;
+  // woke it. Set at first: before the first poll anything may be waiting.
   std::vector<pollfd> pollFds_;
   unsigned long drainedUpTo_ = 0;  // NextRequest after the last drain
   bool xReady_ = true;
-  bool quitReady_ = true;
-  int timersReady_ = kAllTimers;  // how many timers the last poll found due
 };
 
 }  // namespace tk::x11

@@ -1,5 +1,5 @@
-// What the backend learns about its own process: the command line the launcher passed, the
-// program's name for WM_CLASS and for messages, the host name.
+// What a backend learns about its own process: the command line the launcher passed, the
+// program's name for window identities and for messages, the host name.
 #pragma once
 
 #include <string>
@@ -7,12 +7,13 @@
 
 #include "toolkit/backend.h"
 
-namespace tk::x11 {
+namespace tk::posix {
 
 // argv as the kernel recorded it (/proc/self/cmdline); empty if unreadable.
 std::vector<std::string> commandLine();
 
-// The file name of argv[0] without its directory; "hover" if there is none.
+// The file name of argv[0] without its directory; "hover" if there is none, or if it is
+// longer than a file name can be, not UTF-8, or holds control characters.
 std::string programName(const std::vector<std::string>& arguments);
 
 // WM_CLASS res_class: the name with its first letter upper-cased (hover -> Hover).
@@ -25,4 +26,4 @@ ShowState showStateFromArguments(const std::vector<std::string>& arguments);
 
 std::string hostName();
 
-}  // namespace tk::x11
+}  // namespace tk::posix

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "connection.h"
+#include "toolkit/os.h"
 
-namespace tk::x11 {
+namespace tk::posix {
 
 TimerSet::~TimerSet() {
   for (auto& [id, fd] : fds_) close(fd);
@@ -63,10 +63,12 @@ void TimerSet::addPollFds(std::vector<pollfd>& fds) const {
 QuitSignals::QuitSignals() {
   sigset_t quit;
   sigemptyset(&quit);
-  sigaddset(&quit, SIGTERM);
-  sigaddset(&quit, SIGINT);
+  for (const QuitSignal& s : quitSignals()) sigaddset(&quit, s.number);
   pthread_sigmask(SIG_BLOCK, &quit, &previous_);
   fd_ = signalfd(-1, &quit, SFD_NONBLOCK | SFD_CLOEXEC);
+  // Blocked signals that nobody reads would make the program deaf to them; without the fd
+  // they keep their default action, which ends the process.
+  if (fd_ < 0) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
@@ -84,7 +86,10 @@ std::optional<int> QuitSignals::takeQuitCode() {
   if (fd_ < 0) return std::nullopt;
   signalfd_siginfo info{};
   if (read(fd_, &info, sizeof info) != sizeof info) return std::nullopt;
-  return info.ssi_signo == SIGINT ? 130 : 0;
+  for (const QuitSignal& s : quitSignals()) {
+    if (static_cast<int>(info.ssi_signo) == s.number) return s.exitCode;
+  }
+  return 0;
 }
 
 bool QuitSignals::pending() const {
@@ -93,12 +98,52 @@ bool QuitSignals::pending() const {
   return poll(&p, 1, 0) > 0;
 }
 
-void waitForInput(std::vector<pollfd>& fds, int timeoutMs) {
-  for (auto& p : fds) p.revents = 0;
-  while (poll(fds.data(), fds.size(), timeoutMs) < 0) {
-    if (errno != EINTR) return;
-  }
-  if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) connectionLost();
+void LoopSources::addPollFds(std::vector<pollfd>& fds) const {
+  if (quit_.fd() >= 0) fds.push_back(pollfd{quit_.fd(), POLLIN, 0});
+  timers_.addPollFds(fds);
 }
 
-}  // namespace tk::x11
+void LoopSources::noteReady(const std::vector<pollfd>& fds, std::size_t first) {
+  std::size_t i = first;
+  if (quit_.fd() >= 0 && i < fds.size()) quitReady_ = (fds[i++].revents & POLLIN) != 0;
+  timersReady_ = 0;
+  for (; i < fds.size(); ++i) timersReady_ += (fds[i].revents & POLLIN) != 0 ? 1 : 0;
+}
+
+void LoopSources::lookAgain() {
+  quitReady_ = true;
+  timersReady_ = kAllTimers;
+}
+
+bool LoopSources::take(Event& event) {
+  if (quitReady_) {
+    quitReady_ = false;
+    if (auto code = quit_.takeQuitCode()) {
+      event = Event{};
+      event.kind = Event::Kind::Quit;
+      event.code = *code;
+      return true;
+    }
+  }
+  while (timersReady_ > 0) {
+    --timersReady_;
+    if (const TimerId timer = timers_.takeExpired(); timer != 0) {
+      event = Event{};
+      event.kind = Event::Kind::Timer;
+      event.timer = timer;
+      return true;
+    }
+    timersReady_ = 0;
+  }
+  return false;
+}
+
+bool waitForInput(std::vector<pollfd>& fds, int timeoutMs) {
+  for (auto& p : fds) p.revents = 0;
+  while (poll(fds.data(), fds.size(), timeoutMs) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return (fds[0].revents & (POLLHUP | POLLERR)) == 0;
+}
+
+}  // namespace tk::posix
