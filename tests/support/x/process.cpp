@@ -159,12 +159,6 @@ struct Pipe {
   }
 };
 
-int decodeStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
 }  // namespace
 
 bool pollUntil(const std::function<bool()>& done, Duration timeout, Duration interval) {
@@ -196,13 +190,25 @@ Process::~Process() { terminate(); }
 
 std::optional<int> Process::reap(bool block) {
   if (status_) return status_;
-  int status = 0;
-  pid_t r;
+  // A group leader is looked at without being reaped: while it is a zombie its pid, which
+  // is the group's id, cannot be handed to anyone else, so the group can still be ended.
+  siginfo_t info{};
+  const int options = WEXITED | (block ? 0 : WNOHANG) | (ownGroup_ ? WNOWAIT : 0);
+  int r;
   do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, options);
   } while (r < 0 && errno == EINTR);
-  if (r == pid_) status_ = decodeStatus(status);
-  else if (r < 0) status_ = -1;  // not our child any more: nothing to wait for
+  if (r < 0) {
+    status_ = -1;  // not our child any more: nothing to wait for
+    return status_;
+  }
+  if (info.si_pid != pid_) return std::nullopt;  // still running
+  status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  if (ownGroup_) {
+    // Whatever the leader started and left behind goes with it.
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
   return status_;
 }
 
@@ -221,8 +227,6 @@ int Process::terminate(Duration grace) {
       reap(true);
     }
   }
-  // Whatever the leader started and left behind goes with it.
-  if (ownGroup_) signal(SIGKILL);
   return *status_;
 }
 
