@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+scripts/install-deps.sh "${desktop_packages[@]}"
 jobs=$(nproc)
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"

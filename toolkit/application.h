@@ -74,6 +74,8 @@ class TApplication : public TComponent {
   void ensureApplicationWindow();
   void dispatch(const Event& event);
   void paintAll();
+  // While a box is up: paints what is invalid, reporting nothing.
+  void paintUnderBox();
   [[nodiscard]] bool needsPaint() const;
   void showBox(const std::string& title, const std::string& text, WindowId owner);
 

@@ -70,6 +70,9 @@ struct Event {
   Size size;
   ShowState show = ShowState::Normal;
   int code = 0;
+  // PointerMove, ButtonDown: the pointer is over the window itself. False while a button's
+  // grab delivers them with the pointer over another window, or outside.
+  bool overWindow = true;
 };
 
 // What a top-level window looks like before it is shown.
@@ -152,7 +155,7 @@ class Backend {
 
   // --- boxes ----------------------------------------------------------------------------
   // Shows a modal message box and returns when it is dismissed. While it is up, input to
-  // the program's other windows is dropped, Expose events of other windows go to repaint,
+  // the program's other windows is dropped, their Expose and Resized events go to repaint,
   // and everything else waits until the box is gone.
   virtual void showMessageBox(const BoxSpec& box,
                               const std::function<void(const Event&)>& repaint) = 0;

@@ -199,8 +199,9 @@ void TForm::pointerMove(const Event& event) {
     return;
   }
   // Without a capture, only moves over the client area are reported: not over the scroll
-  // bars, and not the moves X keeps sending outside during another button's implicit grab.
-  if (!clientRect().contains(event.pos)) return;
+  // bars, and not the moves another button's grab brings from outside the window or from
+  // over a window that covers it.
+  if (!event.overWindow || !clientRect().contains(event.pos)) return;
   deliverMove(controlAt(event.pos), event.pos, event.shift);
 }
 
@@ -211,7 +212,9 @@ ScrollBar* TForm::barAt(Point p) {
 }
 
 void TForm::buttonDown(const Event& event) {
-  if (event.button != MouseButton::Left) return;
+  // A press made over another window while a button's grab holds the pointer here has
+  // nothing of ours under it.
+  if (event.button != MouseButton::Left || !event.overWindow) return;
   if (ScrollBar* bar = barAt(event.pos)) {
     if (bar->press(event.pos)) invalidate();
     if (bar->dragging()) draggedBar_ = bar;

@@ -96,7 +96,7 @@ class TForm : public TComponent {
   [[nodiscard]] const Rect& invalidArea() const { return invalid_; }
   // Paints what is invalid and hands it to the window. Does nothing when all is valid.
   void paintPending();
-  // Repaints an area at once (while a modal box holds the loop), band by band.
+  // Repaints an area at once, band by band.
   void paintNow(const Rect& area);
 
  private:

@@ -3,7 +3,6 @@
 #include "xlib.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,10 +19,6 @@ namespace tk::x11 {
 std::unique_ptr<Backend> createBackend() { return std::make_unique<X11Backend>(); }
 
 namespace {
-
-// Long enough for a WM that answers (both tried answer within 3 ms), short enough that
-// start-up does not drag when none does.
-constexpr std::chrono::milliseconds kFrameExtentsWait{200};
 
 WindowId idOf(Window w) { return static_cast<WindowId>(w); }
 
@@ -93,7 +88,7 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   const Window w = XCreateWindow(c.display(), c.root(), -1, -1, 1, 1, 0, 0, InputOnly,
                                  CopyFromParent, CWEventMask, &attributes);
   setNames(c, w, title, title);
-  setClientIdentity(c, w, w);
+  setClientIdentity(c, w, w, title);
   if (icon != nullptr) setNetIcon(c, w, *icon);
   WindowRecord record;
   record.xid = w;
@@ -103,41 +98,35 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   trap.check("cannot create the application window");
   windows_.emplace(idOf(w), record);
   leader_ = w;
+  applicationTitle_ = title;
   return idOf(w);
 }
 
 WindowId X11Backend::createWindow(const WindowSpec& request) {
   const Connection& c = connection_;
-  const Point corner{request.outer.left, request.outer.top};
-  const Size outer{request.outer.width(), request.outer.height()};
+  // Until the WM tells its frame the client is the whole outer size, which is also what it
+  // stays with no WM.
+  FrameSettler frame(fixedOuter(request.outer), false);
+  const Placement& start = frame.initial();
 
   ErrorTrap trap(c.display());
-  const Window w = createTopLevel(c, request.outer, kTopLevelEvents);
+  const Window w = createTopLevel(
+      c, Rect::fromSize(start.corner.x, start.corner.y, start.client.width, start.client.height),
+      kTopLevelEvents);
   WindowRecord record;
   record.xid = w;
-  record.outer = request.outer;
   record.hints.group = static_cast<Window>(request.owner);
   setNames(c, w, request.caption, request.iconName);
-  setClientIdentity(c, w, static_cast<Window>(request.owner));
+  setClientIdentity(c, w, static_cast<Window>(request.owner), request.iconName);
   if (request.icon != nullptr) {
     setNetIcon(c, w, *request.icon);
     record.hints.iconPixmap = uploader_.makePixmap(*request.icon);
   }
   setWmHints(c, w, record.hints);
-
-  // The frame the WM predicts depends on the hints, so they go first; then the client is
-  // whatever the outer size leaves inside the frame. With no WM the client is the outer
-  // size at the given point.
-  setPlacementHints(c, w, corner, outer, false);
-  record.frame = requestFrameExtents(c, w, kFrameExtentsWait);
-  const Size client = clientSizeFor(outer, record.frame);
-  if (client != outer) {
-    XResizeWindow(c.display(), w, static_cast<unsigned>(client.width),
-                  static_cast<unsigned>(client.height));
-    setPlacementHints(c, w, corner, client, false);
-  }
-  record.events.size = client;
-  record.settleFrame = true;
+  // The frame the WM predicts depends on the hints, so they go first.
+  frame.begin(c, w);
+  record.events.size = start.client;
+  record.frame = std::move(frame);
   if (trap.failed()) {
     if (record.hints.iconPixmap != 0) XFreePixmap(c.display(), record.hints.iconPixmap);
     XDestroyWindow(c.display(), w);
@@ -167,12 +156,13 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
     tagStartupWindow(c, w->xid);
     if (state == ShowState::Minimized) {
       w->hints.iconic = true;
+      w->minimizedStart = true;
       setWmHints(c, w->xid, w->hints);
       // Not activated: a user time of 0 asks the WM not to focus it, whatever the launcher's.
       const long zero = 0;
       setCardinals(c, w->xid, c.atoms().netWmUserTime, std::span(&zero, 1));
     } else if (state == ShowState::Maximized) {
-      w->settleFrame = false;  // the WM chooses the frame and the size
+      w->frame->stop();  // the WM chooses the frame and the size
       if (maximizable) {
         const Atom maximized[] = {c.atoms().netWmStateMaximizedVert,
                                   c.atoms().netWmStateMaximizedHorz};
@@ -249,18 +239,24 @@ void X11Backend::destroyTimer(TimerId timer) { sources_.removeTimer(timer); }
 
 void X11Backend::push(const Event& event) { queue_.push(event); }
 
-// A WM that could not predict its frame (or predicted another one) has set the real extents
-// by the time the client is mapped; the client is resized so the outer size still holds.
-void X11Backend::settleFrame(WindowRecord& w) {
-  if (!w.settleFrame) return;
-  w.settleFrame = false;
-  const auto frame = readFrameExtents(connection_, w.xid);
-  if (!frame || *frame == w.frame) return;
-  w.frame = *frame;
-  const Size client = clientSizeFor(Size{w.outer.width(), w.outer.height()}, w.frame);
-  setPlacementHints(connection_, w.xid, Point{w.outer.left, w.outer.top}, client, false);
-  XMoveResizeWindow(connection_.display(), w.xid, w.outer.left, w.outer.top,
-                    static_cast<unsigned>(client.width), static_cast<unsigned>(client.height));
+void X11Backend::followWindowManager(WindowRecord& w, const XEvent& e) {
+  switch (e.type) {
+    case ConfigureNotify:
+      w.frame->configured(e.xconfigure);
+      break;
+    case MapNotify:
+      if (!e.xmap.send_event) w.frame->mapped(connection_, w.xid);
+      break;
+    case PropertyNotify:
+      if (e.xproperty.atom == connection_.atoms().netFrameExtents) {
+        w.frame->extentsChanged(connection_, w.xid);
+      } else if (e.xproperty.atom == connection_.atoms().wmState && w.minimizedStart) {
+        w.minimizedStart = !settleMinimizedStart(connection_, w.xid);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 bool X11Backend::destroyedElsewhere(const XEvent& e, WindowRecord& w) {
@@ -281,7 +277,7 @@ void X11Backend::dispatch(const XEvent& e) {
     answerPing(connection_, e);
     return;
   }
-  if (e.type == MapNotify && !e.xmap.send_event) settleFrame(*w);
+  followWindowManager(*w, e);
   if (auto event = translator_.translate(e, idOf(w->xid), w->events)) push(*event);
 }
 
@@ -340,10 +336,10 @@ void X11Backend::dispatchWhileModal(const XEvent& e,
     answerPing(connection_, e);
     return;
   }
-  if (e.type == MapNotify && !e.xmap.send_event) settleFrame(*w);
+  followWindowManager(*w, e);
   auto event = translator_.translate(e, idOf(w->xid), w->events);
   if (!event) return;
-  if (event->kind == Event::Kind::Expose) {
+  if (event->kind == Event::Kind::Expose || event->kind == Event::Kind::Resized) {
     if (repaint) repaint(*event);
   } else {
     push(*event);
@@ -358,6 +354,7 @@ void X11Backend::showMessageBox(const BoxSpec& box,
     context.owner = owner->xid;
   }
   context.leader = leader_;
+  context.applicationTitle = applicationTitle_;
   context.density = screenDensity();
   context.quitFd = sources_.quitFd();
   context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };

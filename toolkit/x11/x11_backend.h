@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "connection.h"
@@ -59,9 +60,8 @@ class X11Backend final : public Backend {
     Window xid = 0;
     bool application = false;  // the never-mapped group leader: no events, no pixels
     WindowEventState events;
-    Rect outer;                // where the frame was asked to be
-    FrameExtents frame;        // the extents the client size was computed with
-    bool settleFrame = false;  // compare the extents again at the first MapNotify
+    std::optional<FrameSettler> frame;  // keeps the outer rectangle as designed
+    bool minimizedStart = false;        // asked to start minimised; the WM has not said yet
     bool shown = false;
     bool gone = false;  // destroyed by another client: nothing to destroy any more
     WmHints hints;
@@ -77,7 +77,9 @@ class X11Backend final : public Backend {
   void push(const Event& event);
   // Polls every descriptor for up to timeoutMs (-1: until one is ready) and notes which are.
   void waitForReady(int timeoutMs);
-  void settleFrame(WindowRecord& w);
+  // What the backend answers itself when the WM takes a window in: the frame's extents and
+  // the state it mapped the window in.
+  void followWindowManager(WindowRecord& w, const XEvent& e);
   void sizeToScreen(WindowRecord& w);
 
   // Declared first so that it is closed last.
@@ -89,6 +91,7 @@ class X11Backend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;
   Window leader_ = 0;
+  std::string applicationTitle_;  // the application window's: the boxes' class
   bool densityRead_ = false;  // once read, the density is read from the server each time
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
