@@ -3,9 +3,11 @@
 #include "Unit1.h"
 
 int main() {
-  return tk::RunProgram([] {
-    tk::Application->Initialize();
-    tk::Application->CreateForm(Form1);
-    tk::Application->Run();
-  });
+  return tk::RunProgram(
+      [] {
+        tk::Application->Initialize();
+        tk::Application->CreateForm(Form1);
+        tk::Application->Run();
+      },
+      {.backendVariable = "HOVER_BACKEND"});
 }

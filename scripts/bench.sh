@@ -10,6 +10,8 @@
 #   scripts/bench.sh --portable  the same against the portable build (the C++ runtime
 #                              linked in, build/portable) instead of the release one, which
 #                              is linked as the Debian package is
+#   scripts/bench.sh --wm [--starts N] [--wm NAME,...]
+#                              start-up under each window manager instead (bench/wm_startup.cpp)
 #
 # Pin it to cores nothing else uses (taskset -c 12-14 scripts/bench.sh): the X servers and
 # the programs inherit the set.
@@ -20,13 +22,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [ "${1:-}" = --wm ]; then
+  shift
+  # shellcheck source=scripts/lib.sh
+  . scripts/lib.sh
+  scripts/install-deps.sh "${desktop_packages[@]}"
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j"$(nproc)" --target hover hover_wm_bench >&2
+  exec timeout --kill-after=10 600 build/release/bench/hover_wm_bench \
+    --program build/release/app/hover "$@"
+fi
+
 mode=()
 portable=no
 for arg in "$@"; do
   case "$arg" in
     --smoke) mode=(--smoke) ;;
     --portable) portable=yes ;;
-    *) echo "usage: scripts/bench.sh [--smoke] [--portable]" >&2; exit 2 ;;
+    *) echo "usage: scripts/bench.sh [--smoke] [--portable] | --wm [--starts N] [--wm NAME,...]" >&2
+       exit 2 ;;
   esac
 done
 

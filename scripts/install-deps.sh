@@ -15,6 +15,7 @@ set -euo pipefail
 build=(
   build-essential cmake pkg-config
   libx11-dev libxext-dev libfontconfig-dev libfreetype-dev
+  libwayland-dev wayland-protocols
 )
 tests=(
   libgtest-dev libgmock-dev

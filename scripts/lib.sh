@@ -10,3 +10,8 @@ await() {
     sleep 0.1
   done
 }
+
+# The window managers of the common desktops that the end-to-end tests also run under, and
+# the session bus each of them gets (xfwm4 and kwin need one); openbox and icewm are in
+# install-deps.sh's own list.
+desktop_packages=(dbus-daemon xfwm4 mutter kwin-x11 kwin-style-breeze fluxbox i3-wm)

@@ -25,7 +25,10 @@ step() { printf '\n=== %s\n' "$*"; }
 elapsed() { echo $(($(date +%s) - $1)); }
 
 # --- packages ---------------------------------------------------------------------------
-scripts/install-deps.sh clang libclang-rt-14-dev llvm valgrind
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+# The sanitizer step runs the end-to-end tests too, under every window manager.
+scripts/install-deps.sh clang libclang-rt-14-dev llvm valgrind "${desktop_packages[@]}"
 
 mkdir -p "$logs"
 figures=$logs/figures.txt

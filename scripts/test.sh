@@ -5,9 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+scripts/install-deps.sh "${desktop_packages[@]}"
 jobs=$(nproc)
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"
-# The soak (label reliability-soak) is scripts/reliability.sh's: it takes over a minute.
-ctest --preset release --output-on-failure -LE soak -j"$jobs"
+# The soak (label reliability-soak) is scripts/reliability.sh's: it takes over a minute. The
+# Wayland suite needs compositors that scripts/wayland-test.sh installs, and runs there.
+ctest --preset release --output-on-failure -LE 'soak|wayland' -j"$jobs"

@@ -134,17 +134,32 @@ void TApplication::paintAll() {
 
 void TApplication::showBox(const std::string& title, const std::string& text, WindowId owner) {
   BoxRequest box{boxTitle(title), text, BoxIcon::Error, owner};
+  // The box is modal to the program's windows, not to their painting: what was due when the
+  // error came (an area uncovered just before a tick failed) and whatever uncovers or
+  // resizes them while the box is up is painted at once.
+  paintUnderBox();
   backend().showMessageBox(box, [this](const Event& e) {
     auto it = windows_.find(e.window);
     if (it == windows_.end()) return;
     try {
-      it->second->paintNow(e.area);
+      it->second->handleEvent(e);
+    } catch (...) {
+      // A refused pixel store for the new size: the form knows its size and wants all of
+      // it painted, which the paint tries again.
+    }
+    paintUnderBox();
+  });
+}
+
+void TApplication::paintUnderBox() {
+  for (auto& [id, form] : windows_) {
+    try {
+      form->paintPending();
     } catch (...) {
       // Nothing is reported over a box that reports already; the area stays invalid and
-      // the next paint after the box tries again.
-      it->second->invalidateRect(e.area);
+      // the next paint tries again.
     }
-  });
+  }
 }
 
 void TApplication::HandleException(TObject* sender) {

@@ -76,6 +76,8 @@ class TApplication : public TComponent {
   void handled(TObject* sender, Handling&& handling);
   void dispatch(const Event& event);
   void paintAll();
+  // While a box is up: paints what is invalid, reporting nothing.
+  void paintUnderBox();
   [[nodiscard]] bool needsPaint() const;
   void showBox(const std::string& title, const std::string& text, WindowId owner);
 
@@ -94,7 +96,7 @@ extern TApplication* const Application;
 
 // Runs a program's main block: connects to the platform, runs the block, and turns an error
 // that escapes it into the start-up box and exit code 1.
-int RunProgram(const std::function<void()>& mainBlock);
+int RunProgram(const std::function<void()>& mainBlock, const PlatformOptions& options = {});
 
 // The application title made from an executable's path: the file name without directory,
 // cut at its first ".", everything after the first character in lower case.

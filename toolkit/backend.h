@@ -36,6 +36,17 @@ enum ShiftFlag : unsigned {
 };
 using ShiftState = unsigned;
 
+// The flag a held button sets.
+constexpr ShiftState shiftFlagOf(MouseButton b) {
+  switch (b) {
+    case MouseButton::Left: return ssLeft;
+    case MouseButton::Middle: return ssMiddle;
+    case MouseButton::Right: return ssRight;
+    case MouseButton::None: break;
+  }
+  return 0;
+}
+
 struct Event {
   enum class Kind : std::uint8_t {
     PointerMove,   // x, y relative to the client window; may lie outside it during a grab
@@ -45,6 +56,7 @@ struct Event {
     Expose,        // area needs repainting
     Resized,       // size is the new client size
     StateChanged,  // show is the new state as the window manager sees it
+    DensityChanged,  // the window went to a screen of another density; code: pixels per inch
     CloseRequest,  // the user asked to close the window
     Timer,         // timer ticked (missed ticks are folded into one)
     Quit,          // the process was asked to end (SIGTERM, SIGINT); code is the exit code
@@ -59,6 +71,9 @@ struct Event {
   Size size;
   ShowState show = ShowState::Normal;
   int code = 0;
+  // PointerMove, ButtonDown: the pointer is over the window itself. False while a button's
+  // grab delivers them with the pointer over another window, or outside.
+  bool overWindow = true;
 };
 
 // What a top-level window looks like before it is shown.
@@ -141,14 +156,21 @@ class Backend {
 
   // --- boxes ----------------------------------------------------------------------------
   // Shows a modal message box and returns when it is dismissed. While it is up, input to
-  // the program's other windows is dropped, Expose events of other windows go to repaint,
+  // the program's other windows is dropped, their Expose and Resized events go to repaint,
   // and everything else waits until the box is gone.
   virtual void showMessageBox(const BoxRequest& box,
                               const std::function<void(const Event&)>& repaint) = 0;
 };
 
+// What the program tells the platform about itself at start.
+struct PlatformOptions {
+  // The environment variable that forces a backend where the platform has several
+  // ("wayland" or "x11"); none when null.
+  const char* backendVariable = nullptr;
+};
+
 // The backend of the platform the program was built for. Throws EWindowSystemError when
 // there is no display to connect to.
-std::unique_ptr<Backend> createPlatformBackend();
+std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions& options = {});
 
 }  // namespace tk

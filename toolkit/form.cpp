@@ -104,14 +104,18 @@ void TForm::loadDescription() {
 
 void TForm::loadDescription(std::string_view text) {
   readForm(*this, parseDescription(text));
-  Backend& backend = Application->backend();
-  int density = backend.screenDensity();
-  Font.Height = scaledFontHeight(Font.Height, PixelsPerInch, density);
-  if (Font.Height < -kMaxFontHeight || Font.Height > kMaxFontHeight)
-    throw EReadError(readErrorText(name(), "a font " + std::to_string(Font.Height) +
+  storedFontHeight_ = Font.Height;
+  fitToDensity(Application->backend().screenDensity());
+}
+
+void TForm::fitToDensity(int density) {
+  const int height = scaledFontHeight(storedFontHeight_, PixelsPerInch, density);
+  if (height < -kMaxFontHeight || height > kMaxFontHeight)
+    throw EReadError(readErrorText(name(), "a font " + std::to_string(height) +
                                                " pixels high at " + std::to_string(density) +
                                                " pixels per inch"));
-  scaleControls(backend.textHeight(FontRequest{Font.Name, Font.Height}));
+  Font.Height = height;
+  scaleControls(Application->backend().textHeight(FontRequest{Font.Name, Font.Height}));
 }
 
 void TForm::scaleControls(int measuredTextHeight) {
@@ -166,6 +170,13 @@ void TForm::handleEvent(const Event& event) {
     case Event::Kind::Expose: invalidateRect(event.area); break;
     case Event::Kind::Resized: resized(event.size); break;
     case Event::Kind::CloseRequest: Close(); break;
+    case Event::Kind::DensityChanged:
+      if (event.code <= 0) break;
+      cancelCapture();
+      fitToDensity(event.code);
+      layoutScrollBars();
+      invalidate();
+      break;
     case Event::Kind::StateChanged:
     case Event::Kind::Timer:
     case Event::Kind::Quit: break;
@@ -214,8 +225,9 @@ void TForm::pointerMove(const Event& event) {
     return;
   }
   // Without a capture, only moves over the client area are reported: not over the scroll
-  // bars, and not the moves X keeps sending outside during another button's implicit grab.
-  if (!clientRect().contains(event.pos)) return;
+  // bars, and not the moves another button's grab brings from outside the window or from
+  // over a window that covers it.
+  if (!event.overWindow || !clientRect().contains(event.pos)) return;
   deliverMove(controlAt(event.pos), event.pos, event.shift);
 }
 
@@ -226,7 +238,9 @@ ScrollBar* TForm::barAt(Point p) {
 }
 
 void TForm::buttonDown(const Event& event) {
-  if (event.button != MouseButton::Left) return;
+  // A press made over another window while a button's grab holds the pointer here has
+  // nothing of ours under it.
+  if (event.button != MouseButton::Left || !event.overWindow) return;
   if (ScrollBar* bar = barAt(event.pos)) {
     if (bar->press(event.pos)) invalidate();
     if (bar->dragging()) draggedBar_ = bar;

@@ -65,6 +65,9 @@ class TForm : public TComponent {
   // After reading, with the font fitted to the screen's density: moves and sizes the
   // controls by the measured text height against the designed one.
   void scaleControls(int measuredTextHeight);
+  // Fits the font to a density and scales the controls by the text height measured in it:
+  // once after reading, and again whenever the window moves to a screen of another one.
+  void fitToDensity(int density);
 
   // --- window ---------------------------------------------------------------------------
   [[nodiscard]] WindowId handle() const { return window_; }
@@ -98,7 +101,7 @@ class TForm : public TComponent {
   [[nodiscard]] const Rect& invalidArea() const { return invalid_; }
   // Paints what is invalid and hands it to the window. Does nothing when all is valid.
   void paintPending();
-  // Repaints an area at once (while a modal box holds the loop), band by band.
+  // Repaints an area at once, band by band.
   void paintNow(const Rect& area);
 
  private:
@@ -113,6 +116,7 @@ class TForm : public TComponent {
   [[nodiscard]] ScrollBar* barAt(Point p);
 
   std::vector<TControl*> controls_;  // observers, in insertion order
+  int storedFontHeight_ = 0;  // Font.Height as the description has it, before any fitting
   WindowId window_ = 0;
   Size clientSize_;  // the whole client window, bars included
   Rect invalid_;

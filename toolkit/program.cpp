@@ -9,10 +9,10 @@
 
 namespace tk {
 
-int RunProgram(const std::function<void()>& mainBlock) {
+int RunProgram(const std::function<void()>& mainBlock, const PlatformOptions& options) {
   try {
     prepareProcess();
-    Application->setBackend(createPlatformBackend());
+    Application->setBackend(createPlatformBackend(options));
     mainBlock();
     int code = Application->exitCode();
     Application->reset();

@@ -1,5 +1,7 @@
 // Hover switching with real pointer input: each case is a walk of the pointer
 // (and buttons) with what Image1 must show along the way.
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -31,6 +33,8 @@ Step stays(Shown s) { return {Step::Stays, 0, 0, 0, s}; }
 struct Walk {
   const char* name;
   std::vector<Step> steps;
+  // Windows of another client over parts of the client area (client coordinates).
+  std::vector<xtest::Rect> covers = {};
 };
 
 const Walk kWalks[] = {
@@ -55,6 +59,26 @@ const Walk kWalks[] = {
       stays(Shown::Hover), at(10, 10), becomes(Shown::Normal)}},
 };
 
+// With a button held X sends every move to the window where it was pressed, also while the
+// pointer is over a window that covers it; only the left button's capture claims those.
+const xtest::Rect kOverBackground{150, 150, 110, 110};
+const xtest::Rect kOverDisc{60, 40, 50, 60};  // leaves the pixels shown() reads uncovered
+const Walk kCoveredWalks[] = {
+    {"RightDragOverACoverLeavesHover",
+     {at(83, 67), becomes(Shown::Hover), press(3), at(200, 200), stays(Shown::Hover),
+      release(3), at(10, 10), becomes(Shown::Normal)},
+     {kOverBackground}},
+    {"MiddleDragOverACoverLeavesNormal",
+     {at(10, 10), stays(Shown::Normal), press(2), at(83, 67), stays(Shown::Normal),
+      release(2), at(40, 20), becomes(Shown::Hover)},
+     {kOverDisc}},
+    {"LeftCaptureHoldsOverACover",
+     {at(40, 20), becomes(Shown::Hover), press(1), at(200, 200), stays(Shown::Hover),
+      release(1), at(10, 10), becomes(Shown::Normal), press(1), at(83, 67),
+      stays(Shown::Normal), release(1), at(40, 20), becomes(Shown::Hover)},
+     {kOverBackground, kOverDisc}},
+};
+
 class Hover : public testing::TestWithParam<std::tuple<WmKind, Walk>> {};
 
 TEST_P(Hover, FollowsThePointer) {
@@ -64,6 +88,10 @@ TEST_P(Hover, FollowsThePointer) {
   ASSERT_NE(w, 0u);
   const auto g = s.x.geometry(w);
   ASSERT_TRUE(g);
+  for (const xtest::Rect& r : walk.covers) {
+    s.x.openWindow({g->x + r.x, g->y + r.y, r.width, r.height}, xtest::rgb(40, 60, 200), "cover",
+                   /*overrideRedirect=*/true);
+  }
   const long titleMiddle = s.extents(w).top / 2;
 
   int index = 0;
@@ -91,14 +119,37 @@ TEST_P(Hover, FollowsThePointer) {
   s.shot("end");
 }
 
+std::string walkName(const testing::TestParamInfo<std::tuple<WmKind, Walk>>& p) {
+  return std::string(xtest::wmName(std::get<0>(p.param))) + "_" + std::get<1>(p.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Walks, Hover,
     testing::Combine(testing::Values(WmKind::NoWm, WmKind::Openbox, WmKind::Icewm),
                      testing::ValuesIn(kWalks)),
-    [](const testing::TestParamInfo<std::tuple<WmKind, Walk>>& p) {
-      return std::string(xtest::wmName(std::get<0>(p.param))) + "_" +
-             std::get<1>(p.param).name;
-    });
+    walkName);
+
+// Under the managers of the common desktops (their start costs more): one walk on and off
+// the disc, and one of the capture out of the window and back.
+const Walk& walkNamed(std::string_view name) {
+  for (const Walk& w : kWalks) {
+    if (name == w.name) return w;
+  }
+  throw std::invalid_argument("no walk " + std::string(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, Hover,
+    testing::Combine(testing::Values(WmKind::Xfwm4, WmKind::Mutter, WmKind::Kwin,
+                                     WmKind::Fluxbox, WmKind::I3),
+                     testing::Values(walkNamed("WhiteCornerThenBackground"),
+                                     walkNamed("LeftDragFromTheDiscKeepsHoverUntilAMoveAfterRelease"))),
+    walkName);
+
+INSTANTIATE_TEST_SUITE_P(Covered, Hover,
+                         testing::Combine(testing::Values(WmKind::NoWm, WmKind::Openbox),
+                                          testing::ValuesIn(kCoveredWalks)),
+                         walkName);
 
 }  // namespace
 }  // namespace e2e

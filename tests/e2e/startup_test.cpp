@@ -71,13 +71,17 @@ std::string unusedDisplay() {
   }
 }
 
-// "hover: Exception EWindowSystemError in module hover at 0000A3C0." and the reason on the
-// next line: the start-up box's text, as standard error carries it.
+// "hover: Exception EWindowSystemError in module hover at 0000A3C0." (the module is the one
+// the error was raised in, the program or a backend's) and the reason on the next line: the
+// start-up box's text, as standard error carries it.
 bool isStartupReport(const std::string& text) {
-  const std::string head = "hover: Exception EWindowSystemError in module hover at ";
+  const std::string head = "hover: Exception EWindowSystemError in module ";
   const auto end = text.find('\n');
   if (end == std::string::npos || text.compare(0, head.size(), head) != 0) return false;
-  const std::string address = text.substr(head.size(), end - head.size());
+  const std::string first = text.substr(head.size(), end - head.size());
+  const auto at = first.find(" at ");
+  if (at == 0 || at == std::string::npos || first.find(' ') != at) return false;
+  const std::string address = first.substr(at + 4);
   const bool hex = address.size() == 9 && address.back() == '.' &&
                    address.find_first_not_of("0123456789ABCDEF") == 8;
   const std::string reason = text.substr(end + 1);

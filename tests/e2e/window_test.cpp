@@ -44,13 +44,17 @@ TEST_P(Window, OpensAtItsDesignedPlaceAndOuterSizeWithItsNames) {
   const WindowId w = s.start();
   ASSERT_NE(w, 0u);
 
-  // The frame's top-left at (193,166), 285 x 289 with the frame.
-  const auto o = s.waitOuter(w, kDesignedOuter);
-  EXPECT_EQ(o, kDesignedOuter) << "the frame";
-  if (s.hasFrame()) {
-    const auto e = s.x.frameExtents(w);
-    ASSERT_TRUE(e) << "the window manager set no _NET_FRAME_EXTENTS";
-    EXPECT_GT(e->top, 0);
+  // The frame's top-left at (193,166), 285 x 289 with the frame, whenever the manager tells
+  // the frame (kwin and fluxbox only after the map). The frame window itself may be larger
+  // than what is seen (mutter's invisible borders), so the client and the extents count.
+  if (!tiles(GetParam())) {
+    const auto o = s.waitOuter(w, kDesignedOuter);
+    EXPECT_EQ(o, kDesignedOuter) << "the frame, with extents " << s.extents(w);
+    if (s.hasFrame()) {
+      const auto e = s.x.frameExtents(w);
+      ASSERT_TRUE(e) << "the window manager set no _NET_FRAME_EXTENTS";
+      EXPECT_GT(e->top, 0);
+    }
   }
 
   // The application title keeps the first letter's case: "hover" for hover.
@@ -126,9 +130,7 @@ TEST(Arguments, OthersAreIgnored) {
   EXPECT_EQ(std::count(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wm, Window,
-                         testing::Values(WmKind::NoWm, WmKind::Openbox, WmKind::Icewm),
-                         wmParamName);
+INSTANTIATE_TEST_SUITE_P(Wm, Window, testing::ValuesIn(kEveryWm), wmParamName);
 
 // On a 16-bit display colours reach the screen with 5 or 6 bits a channel, so
 // compare against what the display makes of each colour. Drawing at the wrong
@@ -156,6 +158,7 @@ TEST(Window16Bit, PaintsThePictureAtTheDisplaysDepth) {
 class ShowState : public testing::TestWithParam<WmKind> {};
 
 TEST_P(ShowState, MaximizedFillsTheWorkAreaWithThePictureInPlace) {
+  if (tiles(GetParam())) GTEST_SKIP() << "a tiled window fills its tile whatever it asks";
   Session s(GetParam());
   const WindowId w = s.start({"-maximized"});
   ASSERT_NE(w, 0u);
@@ -166,17 +169,18 @@ TEST_P(ShowState, MaximizedFillsTheWorkAreaWithThePictureInPlace) {
       return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
     EXPECT_TRUE(xtest::pollUntil(maximised)) << "_NET_WM_STATE lacks the MAXIMIZED atoms";
-    const auto wa = s.x.workArea();
-    ASSERT_TRUE(wa);
+    // kwin publishes no work area here: then it is the screen.
+    const auto wa =
+        s.x.workArea().value_or(xtest::Rect{0, 0, s.x.screenWidth(), s.x.screenHeight()});
     // The client covers the work area less the frame's borders (a window
     // manager may push side borders off the screen, so the borders only bound it).
     auto fills = [&] {
       const auto g = s.x.geometry(w).value_or(xtest::Rect{});
       const auto e = s.extents(w);
-      return g.x <= wa->x + e.left && g.y <= wa->y + e.top &&
-             g.x + g.width >= wa->x + wa->width - e.right &&
-             g.y + g.height >= wa->y + wa->height - e.bottom &&
-             g.y + g.height <= wa->y + wa->height;
+      return g.x <= wa.x + e.left && g.y <= wa.y + e.top &&
+             g.x + g.width >= wa.x + wa.width - e.right &&
+             g.y + g.height >= wa.y + wa.height - e.bottom &&
+             g.y + g.height <= wa.y + wa.height;
     };
     EXPECT_TRUE(xtest::pollUntil(fills, 5s));
   } else {
@@ -195,29 +199,48 @@ TEST_P(ShowState, MaximizedFillsTheWorkAreaWithThePictureInPlace) {
   EXPECT_EQ(rgbText(s.x.clientPixel(w, 32, 16)), rgbText(kFace));
 }
 
-TEST_P(ShowState, IconicStartsMinimisedWithoutEverShowingTheWindow) {
-  if (GetParam() == WmKind::NoWm) GTEST_SKIP() << "minimising needs a window manager";
-  Session s(GetParam());
+TEST_P(ShowState, IconicStartsMinimisedUnfocusedAndIsRestoredAtItsPlace) {
+  const WmKind wm = GetParam();
+  if (wm == WmKind::NoWm || tiles(wm)) GTEST_SKIP() << "minimising needs a window manager";
+  Session s(wm);
   xtest::MapWatch watch(s.server.display());
   s.launch({"-iconic"});
   const auto w = s.x.findClient("Form1", 10s, /*mapped=*/false);
   ASSERT_TRUE(w) << s.program->stderrText();
-  EXPECT_TRUE(xtest::pollUntil([&] { return s.x.wmState(*w) == 3; }))
-      << "WM_STATE is " << s.x.wmState(*w).value_or(-1) << ", not Iconic (3)";
-  EXPECT_FALSE(s.x.viewable(*w));
-  EXPECT_FALSE(watch.everMapped("Form1"));
+  auto minimised = [&] {
+    const auto state = s.x.atoms(*w, "_NET_WM_STATE");
+    return s.x.wmState(*w) == 3 &&
+           std::find(state.begin(), state.end(), "_NET_WM_STATE_HIDDEN") != state.end();
+  };
+  EXPECT_TRUE(xtest::pollUntil(minimised))
+      << "WM_STATE is " << s.x.wmState(*w).value_or(-1) << ", not Iconic (3), or not hidden";
+  // Mutter maps the window normal whatever it asked, the program minimises it at once, and
+  // mutter keeps a minimised client mapped to composite it; the others never map it.
+  if (wm != WmKind::Mutter) {
+    EXPECT_FALSE(s.x.viewable(*w));
+    EXPECT_FALSE(watch.everMapped("Form1"));
+  }
+  EXPECT_NE(s.x.cardinals(s.x.root(), "_NET_ACTIVE_WINDOW"), std::vector<long>{long(*w)})
+      << "the minimised window was activated";
   EXPECT_TRUE(s.program->running());
+
+  // Restored, it is as designed, the frame settled while it was an icon, and painted.
+  EXPECT_EQ(xtest::runCommand({"wmctrl", "-i", "-a", std::to_string(*w)}, s.server.display()), 0);
+  EXPECT_TRUE(xtest::pollUntil([&] { return s.x.viewable(*w); })) << "not restored";
+  EXPECT_EQ(s.waitOuter(*w, kDesignedOuter), kDesignedOuter) << "the frame";
+  EXPECT_TRUE(waitPainted(s.x, *w));
+  s.shot("restored");
 }
 
-INSTANTIATE_TEST_SUITE_P(Wm, ShowState,
-                         testing::Values(WmKind::NoWm, WmKind::Openbox, WmKind::Icewm),
-                         wmParamName);
+INSTANTIATE_TEST_SUITE_P(Wm, ShowState, testing::ValuesIn(kEveryWm), wmParamName);
 
-// The application title comes from the executable's file name; the task bar
-// shows it through the icon names.
+// The application title comes from the executable's file name; task bars find it in the
+// icon names (icewm shows them) and, upper-cased, in the class (for grouping, and to match
+// the desktop entry's StartupWMClass), while the title bar keeps the caption.
 struct NameCase {
   const char* file;
   const char* title;
+  const char* windowClass;
 };
 
 class TitleFromExecutable : public testing::TestWithParam<NameCase> {};
@@ -233,12 +256,14 @@ TEST_P(TitleFromExecutable, BecomesTheIconName) {
   EXPECT_EQ(s.x.text(*w, "WM_ICON_NAME"), GetParam().title);
   EXPECT_EQ(s.x.text(*w, "_NET_WM_ICON_NAME"), GetParam().title);
   EXPECT_EQ(s.x.text(*w, "WM_NAME"), "Form1");
+  EXPECT_EQ(s.x.wmClass(*w), std::make_pair(std::string(GetParam().file),
+                                            std::string(GetParam().windowClass)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TitleFromExecutable,
-                         testing::Values(NameCase{"HOVER.APP", "Hover"},
-                                         NameCase{"hover.exe", "hover"},
-                                         NameCase{"HOVER.APP.EXE", "Hover"}),
+                         testing::Values(NameCase{"HOVER.APP", "Hover", "Hover"},
+                                         NameCase{"hover.exe", "hover", "Hover"},
+                                         NameCase{"HOVER.APP.EXE", "Hover", "Hover"}),
                          [](const testing::TestParamInfo<NameCase>& p) {
                            std::string n = p.param.file;
                            for (char& c : n) {

@@ -170,6 +170,41 @@ TEST(ErrorBox, TheLoopGoesOnAfterItAndTheTicksDoNotPileUpBehindIt) {
   EXPECT_FALSE(boxUp(s, applicationTitle(s, w)));
 }
 
+// The handler's box is modal to Form1's input, not to its painting: what another window
+// uncovers, and what a resize adds, is painted while the box is up.
+TEST(ErrorBox, TheWindowGoesOnPaintingUnderIt) {
+  Session s(WmKind::Openbox);
+  const WindowId w = startInjected(s);
+  ASSERT_NE(w, 0u);
+  const auto box = failTheNextSwitch(s, w);
+  ASSERT_TRUE(box);
+  const auto g = s.x.geometry(w);
+  ASSERT_TRUE(g);
+  auto clientShows = [&](int x, int y, xtest::Rgb color) {
+    return xtest::pollUntil([&] { return s.x.clientPixel(w, x, y) == color; });
+  };
+
+  // Left of and below the box, which is centred on the window.
+  constexpr xtest::Rgb kBlue = xtest::rgb(40, 60, 200);
+  const WindowId cover =
+      s.x.openWindow({g->x + 10, g->y + 190, 60, 60}, kBlue, "cover", /*overrideRedirect=*/true);
+  ASSERT_TRUE(clientShows(30, 220, kBlue));
+  s.x.destroyWindow(cover);
+  EXPECT_TRUE(clientShows(30, 220, e2e::kFace)) << "what the cover left was not repainted";
+
+  s.x.resize(w, 500, 400);
+  EXPECT_TRUE(xtest::pollUntil([&] {
+    const auto now = s.x.geometry(w);
+    return now && now->width == 500 && now->height == 400;
+  }));
+  EXPECT_TRUE(clientShows(450, 350, e2e::kFace))
+      << "the new part is " << xtest::rgbText(s.x.clientPixel(w, 450, 350));
+  EXPECT_EQ(xtest::rgbText(s.x.clientPixel(w, kDisc.x, kDisc.y)), xtest::rgbText(e2e::kRed));
+  s.shot("under-the-box");
+  EXPECT_TRUE(boxUp(s, applicationTitle(s, w)));
+  ASSERT_TRUE(dismiss(s, *box));
+}
+
 // A bigger window needs no bigger pixel store: painting goes through bands of a fixed
 // size, had at the first paint. With every large allocation after the signal refused, the
 // window grown to 1000 x 900 (eleven times the pixels) is painted whole and goes on

@@ -112,6 +112,47 @@ TEST_F(Form1Read, ScalesControlsByTheMeasuredTextHeight) {
   }
 }
 
+TEST_F(Form1Read, FollowsItsWindowToAScreenOfAnotherDensity) {
+  tk::Application->CreateForm(Form1);
+  Form1->show(tk::ShowState::Normal);
+  const tk::WindowId window = backend->mainWindow();
+  backend->postResize(window, 554, 522);
+  pump();
+  struct Step { int density; int fontHeight; tk::Rect image1; tk::Rect image3; };
+  // Out to a dense screen and back: the layout comes back to the pixel.
+  const Step steps[] = {
+      {192, -22, tk::Rect{64, 32, 274, 242}, tk::Rect{320, 272, 530, 482}},
+      {192, -22, tk::Rect{64, 32, 274, 242}, tk::Rect{320, 272, 530, 482}},
+      {96, -11, tk::Rect{32, 16, 137, 121}, tk::Rect{160, 136, 265, 241}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.density);
+    tk::Event e;
+    e.kind = tk::Event::Kind::DensityChanged;
+    e.window = window;
+    e.code = s.density;
+    backend->post(e);
+    pump();
+    EXPECT_EQ(Form1->Font.Height, s.fontHeight);
+    EXPECT_EQ(Form1->Image1->boundsRect(), s.image1);
+    EXPECT_EQ(Form1->Image3->boundsRect(), s.image3);
+    EXPECT_EQ(Form1->scrollRange(), (tk::Size{s.image1.right, s.image1.bottom}));
+    EXPECT_EQ(Form1->Image1->Picture().width(), 103) << "pictures keep their pixel size";
+    // Painted again at the new place: the disc's centre pixel, background where it was.
+    const tk::PixelImage& screen = backend->record(window).screen;
+    EXPECT_EQ(screen.at(s.image1.left + 51, s.image1.top + 51), tk::makeRgb(255, 0, 0));
+  }
+  // Routing follows the scaled rectangle: (200, 200) is on Image1 only at 192.
+  tk::Event e;
+  e.kind = tk::Event::Kind::DensityChanged;
+  e.window = window;
+  e.code = 192;
+  backend->post(e);
+  backend->postMove(window, 200, 200);
+  pump();
+  EXPECT_EQ(Form1->Image1->Tag, 1);
+}
+
 TEST_F(Form1Read, ARefusedTimerFailsTheFormWithTheWrappedReadError) {
   backend->refuseTimers = true;
   try {

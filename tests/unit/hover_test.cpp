@@ -8,6 +8,7 @@
 #include "layer_fixture.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -200,6 +201,36 @@ TEST_F(Hover, RightAndMiddleButtonsCaptureNothing) {
   }
 }
 
+// During a button's grab the backend still reports moves and presses made while the
+// pointer is over another window; only the left button's capture takes them.
+TEST_F(Hover, WhatAGrabBringsFromOverAnotherWindowGoesOnlyToTheCapture) {
+  auto post = [&](tk::Event::Kind kind, int x, int y, tk::ShiftState shift) {
+    tk::Event e;
+    e.kind = kind;
+    e.window = window;
+    e.button = kind == tk::Event::Kind::ButtonDown ? MouseButton::Left : MouseButton::None;
+    e.pos = {x, y};
+    e.shift = shift;
+    e.overWindow = false;
+    backend->post(e);
+    pump();
+  };
+  move(83, 67);
+  post(tk::Event::Kind::PointerMove, 10, 10, tk::ssRight);
+  EXPECT_EQ(hoverFlag(), 1) << "a move over a window covering the background";
+  move(10, 10);
+  post(tk::Event::Kind::PointerMove, 83, 67, tk::ssMiddle);
+  EXPECT_EQ(hoverFlag(), 0) << "a move over a window covering the disc";
+
+  post(tk::Event::Kind::ButtonDown, 83, 67, tk::ssRight | tk::ssLeft);
+  EXPECT_EQ(Form1->captureControl(), nullptr) << "a press over another window";
+  EXPECT_FALSE(Form1->capturedBySelf());
+
+  backend->postButton(window, MouseButton::Left, true, 83, 67);
+  post(tk::Event::Kind::PointerMove, 10, 10, tk::ssLeft);
+  EXPECT_EQ(hoverFlag(), 1) << "the capture takes moves from anywhere";
+}
+
 TEST_F(Hover, LosingTheGrabCancelsTheCapture) {
   backend->postButton(window, MouseButton::Left, true, 83, 67);
   pump();
@@ -310,6 +341,28 @@ TEST_F(Hover, AFailedSwitchIsReportedAndRetriedOnlyAfterTheFlagGoesBackAndForth)
   EXPECT_EQ(backend->boxes.size(), 1U);
 }
 
+// A tick is taken before what waits to be painted; when it fails, the box that reports it
+// must not keep that area unpainted for as long as it is up.
+TEST_F(Hover, WhatWasDueWhenAHandlerFailedIsPaintedUnderItsBox) {
+  int failures = 1;
+  auto* hover = dynamic_cast<tk::TBitmap*>(Form1->Image2->Picture().graphic());
+  Form1->Image2->Picture().setGraphic(std::make_unique<FailingGraphic>(*hover, &failures));
+  move(83, 67);
+  tk::Event expose;
+  expose.kind = tk::Event::Kind::Expose;
+  expose.window = window;
+  expose.area = tk::Rect::fromSize(150, 150, 100, 100);
+  backend->post(expose);
+  backend->postTick(timer);
+  std::optional<tk::Rect> invalidUnderBox;
+  backend->onBox = [&](const tk::BoxRequest&) { invalidUnderBox = Form1->invalidArea(); };
+  pump();
+  ASSERT_EQ(backend->boxes.size(), 1U);
+  ASSERT_TRUE(invalidUnderBox);
+  EXPECT_TRUE(invalidUnderBox->empty());
+  EXPECT_EQ(backend->record(window).puts.back(), expose.area);
+}
+
 TEST_F(Hover, AnErrorInAHandlerCancelsTheCaptureAndTheLoopGoesOn) {
   backend->postButton(window, MouseButton::Left, true, 83, 67);
   pump();
@@ -345,16 +398,17 @@ TEST_F(Hover, WhatAFailedPaintLeftIsPaintedNextTime) {
   expose.window = window;
   expose.area = tk::Rect::fromSize(0, 0, 285, 289);
   const int puts = backend->putCount;
-  bool refuse = true;
+  int refusals = 2;  // the paint, and the one tried again while its box is up
   backend->onPut = [&] {
-    if (refuse) {
-      refuse = false;
+    if (refusals > 0) {
+      --refusals;
       throw tk::EOutOfResources("Out of system resources");
     }
   };
   backend->post(expose);
-  pump();  // the paint fails and is reported
+  pump();  // the paint fails and is reported, once
   ASSERT_EQ(backend->boxes.size(), 1U);
+  EXPECT_EQ(refusals, 0);
   EXPECT_FALSE(Form1->invalidArea().empty());
   EXPECT_EQ(backend->putCount, puts);  // the refused put is not counted
   pump();  // and the next one paints it all

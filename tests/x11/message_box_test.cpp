@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sstream>
 #include <thread>
 
 #include "backend_fixture.h"
@@ -139,6 +140,48 @@ TEST_F(X11Box, OwnerIsRepaintedButOtherwiseWaitsUntilTheWmClosesTheBox) {
   EXPECT_TRUE(std::find(after.begin(), after.end(), Kind::PointerMove) == after.end())
       << "input reached the owner";
 }
+
+// Centred on its owner frame and all, whenever the manager tells the frame: openbox before
+// the map, kwin and fluxbox only after it.
+class X11BoxPlacement : public X11Box, public ::testing::WithParamInterface<xtest::WmKind> {};
+
+TEST_P(X11BoxPlacement, TheFramedBoxIsCentredOnItsOwner) {
+  start({.wm = GetParam()});
+  const tk::WindowId owner = showWindow(tk::Rect::fromSize(100, 80, 600, 500));
+  const auto client = observer().geometry(owner);
+  ASSERT_TRUE(client);
+  const int middleX = client->x + client->width / 2;
+  const int middleY = client->y + client->height / 2;
+
+  tk::BoxRequest box;
+  box.title = "Hover";
+  box.text = "Something failed.";
+  box.owner = owner;
+  std::string where;
+  runBox(box, {}, [&] {
+    const auto found = observer().findClient("Hover");
+    if (!found) return false;
+    const bool centred = xtest::pollUntil([&] {
+      const auto e = observer().frameExtents(*found);
+      const auto outer = observer().outer(*found);
+      if (!e || !outer) return false;
+      std::ostringstream text;
+      text << *outer << " with extents " << *e;
+      where = text.str();
+      return std::abs(outer->x + outer->width / 2 - middleX) <= 1 &&
+             std::abs(outer->y + outer->height / 2 - middleY) <= 1;
+    }, 5s);
+    EXPECT_TRUE(centred) << "the box's frame is at " << where << ", not centred on ("
+                         << middleX << "," << middleY << ")";
+    observer().sendDeleteWindow(*found);
+    return true;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Wm, X11BoxPlacement,
+                         ::testing::Values(xtest::WmKind::Openbox, xtest::WmKind::Kwin,
+                                           xtest::WmKind::Fluxbox),
+                         [](const auto& p) { return std::string(xtest::wmName(p.param)); });
 
 }  // namespace
 }  // namespace x11test

@@ -1,7 +1,7 @@
 // What the backend reads from its own command line.
 #include <gtest/gtest.h>
 
-#include "toolkit/x11/process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "toolkit/x11/startup_notification.h"
 
 namespace x11test {
@@ -24,20 +24,20 @@ TEST(X11ProcessInfo, LauncherShowStateOptions) {
       {{}, ShowState::Normal},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tk::x11::showStateFromArguments(c.arguments), c.state)
+    EXPECT_EQ(tk::posix::showStateFromArguments(c.arguments), c.state)
         << ::testing::PrintToString(c.arguments);
   }
 }
 
 TEST(X11ProcessInfo, ClassNameIsTheProgramNameCapitalised) {
-  EXPECT_EQ(tk::x11::programName({"/usr/local/bin/hover", "-iconic"}), "hover");
-  EXPECT_EQ(tk::x11::programName({"hover"}), "hover");
+  EXPECT_EQ(tk::posix::programName({"/usr/local/bin/hover", "-iconic"}), "hover");
+  EXPECT_EQ(tk::posix::programName({"hover"}), "hover");
   // Without an argv[0] the name is the executable's own, never a name of some program.
-  EXPECT_EQ(tk::x11::programName({}), "x11_tests");
-  EXPECT_EQ(tk::x11::programName({"", "-iconic"}), "x11_tests");
-  EXPECT_EQ(tk::x11::className("hover"), "Hover");
-  EXPECT_EQ(tk::x11::className("Hover"), "Hover");
-  EXPECT_EQ(tk::x11::className("x11_tests"), "X11_tests");
+  EXPECT_EQ(tk::posix::programName({}), "x11_tests");
+  EXPECT_EQ(tk::posix::programName({"", "-iconic"}), "x11_tests");
+  EXPECT_EQ(tk::posix::className("hover"), "Hover");
+  EXPECT_EQ(tk::posix::className("Hover"), "Hover");
+  EXPECT_EQ(tk::posix::className("x11_tests"), "X11_tests");
 }
 
 }  // namespace

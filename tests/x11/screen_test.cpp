@@ -3,6 +3,7 @@
 
 #include "backend_fixture.h"
 #include "toolkit/errors.h"
+#include "toolkit/x11/create.h"
 
 namespace x11test {
 namespace {
@@ -42,7 +43,7 @@ TEST(X11Connect, WithoutADisplayTheErrorSaysWhy) {
       unsetenv("DISPLAY");
     }
     try {
-      tk::createPlatformBackend();
+      tk::x11::createBackend();
       ADD_FAILURE() << "connected to " << (c.display ? c.display : "(unset)");
     } catch (const tk::EWindowSystemError& e) {
       EXPECT_EQ(e.message(), c.message);

@@ -45,9 +45,9 @@ TEST_F(X11Window, NamesClassGroupAndIconAreSetBeforeTheFirstMap) {
   EXPECT_EQ(observer().text(w, "_NET_WM_NAME"), request.caption);
   EXPECT_EQ(observer().text(w, "WM_ICON_NAME"), "Hover");
   EXPECT_EQ(observer().text(w, "_NET_WM_ICON_NAME"), "Hover");
-  // The test program's name stands in for the program's.
+  // The test program's file name stands in for the program's; the class is the title's.
   EXPECT_EQ(observer().wmClass(w), std::make_pair(std::string("x11_tests"),
-                                                  std::string("X11_tests")));
+                                                  std::string("Hover")));
   EXPECT_EQ(observer().pid(w), getpid());
   EXPECT_TRUE(observer().text(w, "WM_CLIENT_MACHINE").has_value());
   const auto protocols = observer().atoms(w, "WM_PROTOCOLS");

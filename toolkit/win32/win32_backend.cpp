@@ -9,7 +9,7 @@
 
 namespace tk {
 
-std::unique_ptr<Backend> createPlatformBackend() { return std::make_unique<win32::Win32Backend>(); }
+std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions&) { return std::make_unique<win32::Win32Backend>(); }
 
 }  // namespace tk
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "outside.h"
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "toolkit/errors.h"
 
 // Xlib's private header, for the names of the extensions this connection has used: an
@@ -158,7 +158,7 @@ void windowDestroyedElsewhere() {
 }
 
 Connection::Connection() {
-  programPrefix = programName(commandLine());
+  programPrefix = posix::programName(posix::commandLine());
   const std::string text = programPrefix + ": lost the connection to the X server\n";
   lostLength = std::min(text.size(), lostMessage.size());
   std::memcpy(lostMessage.data(), text.data(), lostLength);

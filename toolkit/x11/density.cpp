@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "outside.h"
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "properties.h"
 
 namespace tk::x11 {
@@ -46,7 +46,7 @@ void sayIgnored(const std::string& text) {
   static std::set<std::string> said;
   if (!said.insert(text).second) return;
   std::fprintf(stderr, "%s: ignoring Xft.dpi %s: not a density from %d to %d pixels per inch\n",
-               programName(commandLine()).c_str(), quoted(text).c_str(), kMinDensity,
+               posix::programName(posix::commandLine()).c_str(), quoted(text).c_str(), kMinDensity,
                kMaxDensity);
 }
 

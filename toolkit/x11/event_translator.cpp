@@ -17,15 +17,7 @@ MouseButton mouseButtonOf(unsigned x) {
   }
 }
 
-ShiftState shiftFlagOf(MouseButton b) {
-  switch (b) {
-    case MouseButton::Left: return ssLeft;
-    case MouseButton::Middle: return ssMiddle;
-    case MouseButton::Right: return ssRight;
-    case MouseButton::None: break;
-  }
-  return 0;
-}
+constexpr unsigned kAnyButton = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
 }  // namespace
 
@@ -45,10 +37,14 @@ void EventTranslator::resetPointer() {
   lastClick_ = {};
 }
 
-std::optional<Event> EventTranslator::button(const XButtonEvent& e, WindowId window, bool down) {
+std::optional<Event> EventTranslator::button(const XButtonEvent& e, WindowId window, bool down,
+                                             WindowEventState& state) {
+  // A first press goes to the window under the pointer; later ones to the grab's window.
+  if (down && (e.state & kAnyButton) == 0) state.pointerInside = true;
   const MouseButton which = mouseButtonOf(e.button);
   if (which == MouseButton::None) return std::nullopt;
   Event ev;
+  ev.overWindow = state.pointerInside;
   ev.kind = down ? Event::Kind::ButtonDown : Event::Kind::ButtonUp;
   ev.window = window;
   ev.button = which;
@@ -83,20 +79,32 @@ std::optional<Event> EventTranslator::translate(const XEvent& e, WindowId window
   ev.window = window;
   switch (e.type) {
     case MotionNotify:
+      // With no button held a move reaches only the window under the pointer; with one, X's
+      // implicit grab brings us every move, also over a window that covers ours, at our
+      // coordinates: only the crossing events tell those apart.
+      if ((e.xmotion.state & kAnyButton) == 0) state.pointerInside = true;
       ev.kind = Event::Kind::PointerMove;
       ev.pos = Point{e.xmotion.x, e.xmotion.y};
       ev.shift = shiftStateOf(e.xmotion.state);
+      ev.overWindow = state.pointerInside && e.xmotion.same_screen == True;
       return ev;
 
     case ButtonPress:
     case ButtonRelease:
-      return button(e.xbutton, window, e.type == ButtonPress);
+      return button(e.xbutton, window, e.type == ButtonPress, state);
 
     case EnterNotify:
     case LeaveNotify:
+      // Every mode counts: a grab's crossings (Grab, Ungrab) take the pointer away from us
+      // and back as surely as a Normal one. Leaving for a child window keeps it inside.
+      if (e.type == EnterNotify) {
+        state.pointerInside = true;
+      } else if (e.xcrossing.detail != NotifyInferior) {
+        state.pointerInside = false;
+      }
       // Another client's grab took the pointer while one of our buttons was down: the
       // implicit grab is gone and no release will come. Grab crossings without a press of
-      // ours (a WM's passive grab replaying a click) mean nothing.
+      // ours (a WM's passive grab replaying a click) mean nothing more.
       if (e.xcrossing.mode == NotifyGrab && held_ != 0) {
         held_ = 0;
         ev.kind = Event::Kind::PointerGrabLost;

@@ -16,6 +16,7 @@ struct WindowEventState {
   Size size;                          // client size as last reported
   Rect exposed;                       // Expose rectangles not yet reported
   ShowState shown = ShowState::Normal;  // show state as last reported
+  bool pointerInside = false;         // as the crossing events last told
 };
 
 class EventTranslator {
@@ -34,7 +35,8 @@ class EventTranslator {
   static constexpr int kDoubleClickDistance = 4;
 
  private:
-  std::optional<Event> button(const XButtonEvent& e, WindowId window, bool down);
+  std::optional<Event> button(const XButtonEvent& e, WindowId window, bool down,
+                              WindowEventState& state);
 
   const Connection& c_;
   unsigned held_ = 0;  // our buttons whose press we saw and whose release we did not

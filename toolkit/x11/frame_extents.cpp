@@ -1,16 +1,19 @@
 #include "frame_extents.h"
 
 #include "xlib.h"
-#include <poll.h>
 
 #include <algorithm>
 
 #include "outside.h"
 #include "properties.h"
+#include "top_level.h"
 
 namespace tk::x11 {
 
 namespace {
+
+// A window is re-placed once per change of its frame; a handful covers every WM tried.
+constexpr std::size_t kRememberedPlacements = 8;
 
 std::optional<Window> supportingWmWindow(const Connection& c) {
   const Atom check = c.atoms().netSupportingWmCheck;
@@ -21,19 +24,6 @@ std::optional<Window> supportingWmWindow(const Connection& c) {
   auto onChild = readLongs(c, wm, check, XA_WINDOW);
   if (trap.failed() || !onChild || onChild->empty() || (*onChild)[0] != wm) return std::nullopt;
   return wm;
-}
-
-struct ExtentsNotify {
-  Window window;
-  Atom property;
-};
-
-Bool isExtentsNotify(Display*, XEvent* event, XPointer arg) {
-  const auto* wanted = reinterpret_cast<const ExtentsNotify*>(arg);
-  return event->type == PropertyNotify && event->xproperty.window == wanted->window &&
-                 event->xproperty.atom == wanted->property
-             ? True
-             : False;
 }
 
 }  // namespace
@@ -54,10 +44,8 @@ std::optional<FrameExtents> readFrameExtents(const Connection& c, Window w) {
   return FrameExtents{(*sides)[0], (*sides)[1], (*sides)[2], (*sides)[3]};
 }
 
-FrameExtents requestFrameExtents(const Connection& c, Window w,
-                                 std::chrono::milliseconds bound) {
-  if (!wmSupports(c, c.atoms().netRequestFrameExtents)) return {};
-
+void requestFrameExtents(const Connection& c, Window w) {
+  if (!wmSupports(c, c.atoms().netRequestFrameExtents)) return;
   XEvent request{};
   request.xclient.type = ClientMessage;
   request.xclient.window = w;
@@ -65,24 +53,91 @@ FrameExtents requestFrameExtents(const Connection& c, Window w,
   request.xclient.format = 32;
   XSendEvent(c.display(), c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &request);
+}
 
-  // Only the PropertyNotify that answers is taken out of the queue; everything else stays
-  // for the event loop.
-  ExtentsNotify wanted{w, c.atoms().netFrameExtents};
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    XEvent event;
-    if (XCheckIfEvent(c.display(), &event, isExtentsNotify,
-                      reinterpret_cast<XPointer>(&wanted)) == True) {
-      break;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd fd{c.fd(), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()) + 1);
+Size clientSizeFor(Size outer, const FrameExtents& frame) {
+  return Size{std::max(outer.width - frame.left - frame.right, 1),
+              std::max(outer.height - frame.top - frame.bottom, 1)};
+}
+
+PlacementRule fixedOuter(const Rect& outer) {
+  return [outer](const FrameExtents& frame) {
+    return Placement{Point{outer.left, outer.top},
+                     clientSizeFor(Size{outer.width(), outer.height()}, frame)};
+  };
+}
+
+PlacementRule centredClient(Point centre, Size client, Size screen) {
+  return [=](const FrameExtents& frame) {
+    const Size outer{client.width + frame.left + frame.right,
+                     client.height + frame.top + frame.bottom};
+    auto along = [](int middle, int length, int room) {
+      return std::clamp(middle - length / 2, 0, std::max(room - length, 0));
+    };
+    return Placement{Point{along(centre.x, outer.width, screen.width),
+                           along(centre.y, outer.height, screen.height)},
+                     client};
+  };
+}
+
+FrameSettler::FrameSettler(PlacementRule rule, bool fixedSize)
+    : rule_(std::move(rule)),
+      fixedSize_(fixedSize),
+      asked_{rule_(FrameExtents{})},
+      size_(asked_.front().client) {}
+
+void FrameSettler::begin(const Connection& c, Window w) {
+  setPlacementHints(c, w, initial().corner, initial().client, fixedSize_);
+  requestFrameExtents(c, w);
+}
+
+bool FrameSettler::asked(Point corner) const {
+  return std::any_of(asked_.begin(), asked_.end(),
+                     [&](const Placement& p) { return p.corner == corner; });
+}
+
+bool FrameSettler::asked(Size client) const {
+  return std::any_of(asked_.begin(), asked_.end(),
+                     [&](const Placement& p) { return p.client == client; });
+}
+
+void FrameSettler::extentsChanged(const Connection& c, Window w) {
+  if (done_) return;
+  const auto now = readFrameExtents(c, w);
+  if (!now || now == applied_) return;
+  applied_ = *now;
+  if (asked_.size() == kRememberedPlacements) asked_.erase(asked_.begin() + 1);
+  asked_.push_back(rule_(*now));
+  request(c, w, asked_.back());
+}
+
+void FrameSettler::request(const Connection& c, Window w, const Placement& p) {
+  setPlacementHints(c, w, p.corner, p.client, fixedSize_);
+  XMoveResizeWindow(c.display(), w, p.corner.x, p.corner.y, static_cast<unsigned>(p.client.width),
+                    static_cast<unsigned>(p.client.height));
+}
+
+// Fluxbox sets the extents of a window it keeps iconic and ignores the client's requests
+// until the window is shown: the latest one is made again then.
+void FrameSettler::mapped(const Connection& c, Window w) {
+  if (!done_ && applied_ && size_ != asked_.back().client) request(c, w, asked_.back());
+}
+
+// The user's move or resize, told from our own requests and from the WM taking the window
+// in. Only the WM resizes a client, and only when asked to, so a real ConfigureNotify with
+// a size never asked for is the user's (or the WM's tiling or maximising). A move leaves
+// the client's size alone and shows only in the WM's synthetic ConfigureNotify (ICCCM
+// 4.1.5), which gives the client's root position: the frame's corner only together with
+// the extents, and nothing before the WM has set them (openbox's first one, sent while it
+// frames the window, even holds the position inside the frame).
+void FrameSettler::configured(const XConfigureEvent& e) {
+  if (done_) return;
+  if (e.send_event == False) {
+    size_ = Size{e.width, e.height};
+    done_ = !asked(size_);
+  } else if (applied_) {
+    done_ = !asked(Point{e.x - applied_->left, e.y - applied_->top});
   }
-  return readFrameExtents(c, w).value_or(FrameExtents{});
 }
 
 }  // namespace tk::x11

@@ -3,8 +3,9 @@
 #include "xlib.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "event_sources.h"
+#include "toolkit/posix/event_sources.h"
 #include "frame_extents.h"
 #include "properties.h"
 #include "startup_notification.h"
@@ -38,6 +39,7 @@ class BoxWindow {
   Size size_;
   Rect button_;
   Window window_ = 0;
+  std::optional<FrameSettler> settler_;
   Pixmap pixmap_ = 0;
   bool armed_ = false;
   bool done_ = false;
@@ -57,7 +59,7 @@ BoxWindow::BoxWindow(const Connection& c, drawn::FontLibrary& fonts, PixelUpload
   }
 
   setNames(c, window_, box.title, box.title);
-  setClientIdentity(c, window_, context.leader);
+  setClientIdentity(c, window_, context.leader, context.applicationTitle);
   setWmHints(c, window_, WmHints{context.leader, 0, false});
   const Atom type = c.atoms().netWmWindowTypeDialog;
   setAtoms(c, window_, c.atoms().netWmWindowType, std::span(&type, 1));
@@ -95,22 +97,15 @@ Point BoxWindow::centre() const {
   return Point{DisplayWidth(d, c_.screen()) / 2, DisplayHeight(d, c_.screen()) / 2};
 }
 
-// Centred on the owner (or the screen), frame included, and kept on the screen.
+// Centred on the owner (or the screen), frame included, and kept on the screen; the frame
+// is taken into account whenever the WM tells it.
 void BoxWindow::place() {
-  const Size client = size_;
-  setPlacementHints(c_, window_, Point{}, client, true);
-  const FrameExtents frameSize =
-      requestFrameExtents(c_, window_, std::chrono::milliseconds(200));
-  const Size outer{client.width + frameSize.left + frameSize.right,
-                   client.height + frameSize.top + frameSize.bottom};
-  const Point middle = centre();
-  const int screenWidth = DisplayWidth(c_.display(), c_.screen());
-  const int screenHeight = DisplayHeight(c_.display(), c_.screen());
-  const Point corner{std::clamp(middle.x - outer.width / 2, 0, std::max(screenWidth - outer.width, 0)),
-                     std::clamp(middle.y - outer.height / 2, 0,
-                                std::max(screenHeight - outer.height, 0))};
-  setPlacementHints(c_, window_, corner, client, true);
+  const Size screen{DisplayWidth(c_.display(), c_.screen()),
+                    DisplayHeight(c_.display(), c_.screen())};
+  settler_.emplace(centredClient(centre(), size_, screen), true);
+  const Point corner = settler_->initial().corner;
   XMoveWindow(c_.display(), window_, corner.x, corner.y);
+  settler_->begin(c_, window_);
 }
 
 void BoxWindow::handle(const XEvent& e) {
@@ -119,6 +114,12 @@ void BoxWindow::handle(const XEvent& e) {
       XCopyArea(c_.display(), pixmap_, window_, DefaultGC(c_.display(), c_.screen()),
                 e.xexpose.x, e.xexpose.y, static_cast<unsigned>(e.xexpose.width),
                 static_cast<unsigned>(e.xexpose.height), e.xexpose.x, e.xexpose.y);
+      break;
+    case PropertyNotify:
+      if (e.xproperty.atom == c_.atoms().netFrameExtents) settler_->extentsChanged(c_, window_);
+      break;
+    case ConfigureNotify:
+      settler_->configured(e.xconfigure);
       break;
     case DestroyNotify:
       // Another client destroyed the box (the server's own report, not a copy any client
@@ -129,6 +130,7 @@ void BoxWindow::handle(const XEvent& e) {
       }
       break;
     case MapNotify: {
+      settler_->mapped(c_, window_);
       // Without a WM nobody else gives the box the keyboard; with one it is harmless.
       ErrorTrap trap(c_.display());
       XSetInputFocus(c_.display(), window_, RevertToParent, CurrentTime);
@@ -182,7 +184,7 @@ void BoxWindow::run() {
     if (done_) break;
     std::vector<pollfd> fds{pollfd{c_.fd(), POLLIN, 0}};
     if (context_.quitFd >= 0) fds.push_back(pollfd{context_.quitFd, POLLIN, 0});
-    waitForInput(fds);
+    if (!posix::waitForInput(fds)) connectionLost();
     // A termination signal stays pending for the main loop, which then quits.
     if (fds.size() > 1 && (fds[1].revents & POLLIN) != 0) break;
   }

@@ -16,6 +16,7 @@ namespace tk::x11 {
 struct BoxContext {
   Window owner = 0;   // WM_TRANSIENT_FOR and the window the box is centred on; 0 for none
   Window leader = 0;  // the program's window group
+  std::string applicationTitle;  // gives the box the program's WM_CLASS
   int density = 96;
   int quitFd = -1;    // a readable fd (a pending termination signal) ends the box early
   // Every event that is not the box's own, in order, while the box is up.

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "toolkit/errors.h"
 
 namespace tk::x11 {
@@ -299,7 +299,7 @@ PixelFormat PixelFormat::forScreen(const Connection& c) {
   if (info.visualClass == Class::PseudoColour || info.visualClass == Class::GreyScale) {
     if (format.cellCount() <= 2) {
       std::fprintf(stderr, "%s: the screen's colour map is full; drawing in black and white\n",
-                   programName(commandLine()).c_str());
+                   posix::programName(posix::commandLine()).c_str());
     }
   }
   return format;

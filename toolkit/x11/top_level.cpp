@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "properties.h"
 
 namespace tk::x11 {
@@ -35,16 +35,17 @@ void setNames(const Connection& c, Window w, const std::string& caption,
   setUtf8(c, w, c.atoms().netWmIconName, iconName);
 }
 
-void setClientIdentity(const Connection& c, Window w, Window leader) {
-  const std::string name = programName(commandLine());
+void setClientIdentity(const Connection& c, Window w, Window leader,
+                       const std::string& applicationTitle) {
+  const std::string name = posix::programName(posix::commandLine());
   std::string resName = name;
-  std::string resClass = className(name);
+  std::string resClass = posix::className(applicationTitle.empty() ? name : applicationTitle);
   XClassHint classHint{resName.data(), resClass.data()};
   XSetClassHint(c.display(), w, &classHint);
 
   setWindow(c, w, c.atoms().wmClientLeader, leader != 0 ? leader : w);
 
-  std::string host = hostName();
+  std::string host = posix::hostName();
   if (!host.empty()) {
     XTextProperty machine{reinterpret_cast<unsigned char*>(host.data()), XA_STRING, 8,
                           host.size()};
@@ -99,11 +100,6 @@ void setPlacementHints(const Connection& c, Window w, Point frameCorner, Size cl
   XSetWMNormalHints(c.display(), w, &hints);
 }
 
-Size clientSizeFor(Size outer, const FrameExtents& frame) {
-  return Size{std::max(outer.width - frame.left - frame.right, 1),
-              std::max(outer.height - frame.top - frame.bottom, 1)};
-}
-
 ShowState currentShowState(const Connection& c, Window w) {
   auto wmState = readLongs(c, w, c.atoms().wmState, c.atoms().wmState);
   if (wmState && !wmState->empty() && (*wmState)[0] == IconicState) return ShowState::Minimized;
@@ -115,6 +111,20 @@ ShowState currentShowState(const Connection& c, Window w) {
     }
   }
   return ShowState::Normal;
+}
+
+bool settleMinimizedStart(const Connection& c, Window w) {
+  auto wmState = readLongs(c, w, c.atoms().wmState, c.atoms().wmState);
+  if (!wmState || wmState->empty()) return false;
+  switch ((*wmState)[0]) {
+    case NormalState:
+      XIconifyWindow(c.display(), w, c.screen());
+      return true;
+    case IconicState:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void requestMaximized(const Connection& c, Window w, bool add) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "connection.h"
-#include "frame_extents.h"
 #include "toolkit/backend.h"
 #include "toolkit/geometry.h"
 
@@ -29,9 +28,13 @@ Window createTopLevel(const Connection& c, const Rect& client, long eventMask);
 void setNames(const Connection& c, Window w, const std::string& caption,
               const std::string& iconName);
 
-// WM_CLASS from the program's name, WM_CLIENT_LEADER, WM_CLIENT_MACHINE, _NET_WM_PID and
-// WM_PROTOCOLS (WM_DELETE_WINDOW, _NET_WM_PING). leader 0 leaves the window its own.
-void setClientIdentity(const Connection& c, Window w, Window leader);
+// WM_CLASS, WM_CLIENT_LEADER, WM_CLIENT_MACHINE, _NET_WM_PID and WM_PROTOCOLS
+// (WM_DELETE_WINDOW, _NET_WM_PING). leader 0 leaves the window its own. WM_CLASS is the
+// program's file name and the application title with its first letter upper-cased (the
+// program's name when there is no title): task bars that group windows or match them to a
+// desktop entry (StartupWMClass) go by the class.
+void setClientIdentity(const Connection& c, Window w, Window leader,
+                       const std::string& applicationTitle);
 
 // _NET_WM_ICON: width, height, then ARGB, opaque.
 void setNetIcon(const Connection& c, Window w, const PixelImage& icon);
@@ -49,12 +52,15 @@ void setWmHints(const Connection& c, Window w, const WmHints& hints);
 void setPlacementHints(const Connection& c, Window w, Point frameCorner, Size client,
                        bool fixedSize);
 
-// The client size that gives outer (never below 1 x 1) inside the given frame.
-Size clientSizeFor(Size outer, const FrameExtents& frame);
-
 // The state the window is in as the window manager shows it: WM_STATE Iconic, then
 // _NET_WM_STATE with both maximised atoms, else Normal.
 ShowState currentShowState(const Connection& c, Window w);
+
+// A window that was to start minimised: true once the WM has taken it in iconic, or, when it
+// mapped it normal anyway (WM_STATE Normal: mutter ignores the initial state), once it has
+// been asked to minimise it through WM_CHANGE_STATE (ICCCM 4.1.4), which does not activate
+// it. False while the WM has not said (no WM_STATE, or Withdrawn).
+bool settleMinimizedStart(const Connection& c, Window w);
 
 // Changes _NET_WM_STATE maximised atoms of a mapped window through the WM (EWMH
 // _NET_WM_STATE client message); add false removes them.

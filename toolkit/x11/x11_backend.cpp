@@ -3,31 +3,23 @@
 #include "xlib.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 
+#include "create.h"
 #include "density.h"
 #include "message_box.h"
-#include "process_info.h"
+#include "toolkit/posix/process_info.h"
 #include "properties.h"
 #include "startup_notification.h"
 #include "toolkit/errors.h"
 
-namespace tk {
-
-std::unique_ptr<Backend> createPlatformBackend() { return std::make_unique<x11::X11Backend>(); }
-
-}  // namespace tk
-
 namespace tk::x11 {
 
-namespace {
+std::unique_ptr<Backend> createBackend() { return std::make_unique<X11Backend>(); }
 
-// Long enough for a WM that answers (both tried answer within 3 ms), short enough that
-// start-up does not drag when none does.
-constexpr std::chrono::milliseconds kFrameExtentsWait{200};
+namespace {
 
 WindowId idOf(Window w) { return static_cast<WindowId>(w); }
 
@@ -50,7 +42,7 @@ bool isInput(int type) {
 
 X11Backend::X11Backend()
     : uploader_(connection_),
-      fonts_([] { return programName(commandLine()); }),
+      fonts_([] { return posix::programName(posix::commandLine()); }),
       translator_(connection_) {}
 
 X11Backend::~X11Backend() {
@@ -80,7 +72,7 @@ int X11Backend::textHeight(const FontRequest& font) {
   return fonts_.open(font, font.height == 0 ? screenDensity() : 96).height();
 }
 
-ShowState X11Backend::startupShowState() { return showStateFromArguments(commandLine()); }
+ShowState X11Backend::startupShowState() { return posix::showStateFromArguments(posix::commandLine()); }
 
 // --- windows ------------------------------------------------------------------------------
 
@@ -97,7 +89,7 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   const Window w = XCreateWindow(c.display(), c.root(), -1, -1, 1, 1, 0, 0, InputOnly,
                                  CopyFromParent, CWEventMask, &attributes);
   setNames(c, w, title, title);
-  setClientIdentity(c, w, w);
+  setClientIdentity(c, w, w, title);
   if (icon != nullptr) setNetIcon(c, w, *icon);
   WindowRecord record;
   record.xid = w;
@@ -107,41 +99,35 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   trap.check("cannot create the application window");
   windows_.emplace(idOf(w), record);
   leader_ = w;
+  applicationTitle_ = title;
   return idOf(w);
 }
 
 WindowId X11Backend::createWindow(const WindowRequest& request) {
   const Connection& c = connection_;
-  const Point corner{request.outer.left, request.outer.top};
-  const Size outer{request.outer.width(), request.outer.height()};
+  // Until the WM tells its frame the client is the whole outer size, which is also what it
+  // stays with no WM.
+  FrameSettler frame(fixedOuter(request.outer), false);
+  const Placement& start = frame.initial();
 
   ErrorTrap trap(c.display());
-  const Window w = createTopLevel(c, request.outer, kTopLevelEvents);
+  const Window w = createTopLevel(
+      c, Rect::fromSize(start.corner.x, start.corner.y, start.client.width, start.client.height),
+      kTopLevelEvents);
   WindowRecord record;
   record.xid = w;
-  record.outer = request.outer;
   record.hints.group = static_cast<Window>(request.owner);
   setNames(c, w, request.caption, request.iconName);
-  setClientIdentity(c, w, static_cast<Window>(request.owner));
+  setClientIdentity(c, w, static_cast<Window>(request.owner), request.iconName);
   if (request.icon != nullptr) {
     setNetIcon(c, w, *request.icon);
     record.hints.iconPixmap = uploader_.makePixmap(*request.icon);
   }
   setWmHints(c, w, record.hints);
-
-  // The frame the WM predicts depends on the hints, so they go first; then the client is
-  // whatever the outer size leaves inside the frame. With no WM the client is the outer
-  // size at the given point.
-  setPlacementHints(c, w, corner, outer, false);
-  record.frame = requestFrameExtents(c, w, kFrameExtentsWait);
-  const Size client = clientSizeFor(outer, record.frame);
-  if (client != outer) {
-    XResizeWindow(c.display(), w, static_cast<unsigned>(client.width),
-                  static_cast<unsigned>(client.height));
-    setPlacementHints(c, w, corner, client, false);
-  }
-  record.events.size = client;
-  record.settleFrame = true;
+  // The frame the WM predicts depends on the hints, so they go first.
+  frame.begin(c, w);
+  record.events.size = start.client;
+  record.frame = std::move(frame);
   if (trap.failed()) {
     if (record.hints.iconPixmap != 0) XFreePixmap(c.display(), record.hints.iconPixmap);
     XDestroyWindow(c.display(), w);
@@ -171,12 +157,13 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
     tagStartupWindow(c, w->xid);
     if (state == ShowState::Minimized) {
       w->hints.iconic = true;
+      w->minimizedStart = true;
       setWmHints(c, w->xid, w->hints);
       // Not activated: a user time of 0 asks the WM not to focus it, whatever the launcher's.
       const long zero = 0;
       setCardinals(c, w->xid, c.atoms().netWmUserTime, std::span(&zero, 1));
     } else if (state == ShowState::Maximized) {
-      w->settleFrame = false;  // the WM chooses the frame and the size
+      w->frame->stop();  // the WM chooses the frame and the size
       if (maximizable) {
         const Atom maximized[] = {c.atoms().netWmStateMaximizedVert,
                                   c.atoms().netWmStateMaximizedHorz};
@@ -245,26 +232,32 @@ void X11Backend::putPixels(WindowId window, const PixelBand& band) {
 
 // --- timers -------------------------------------------------------------------------------
 
-TimerId X11Backend::createTimer(unsigned intervalMs) { return timers_.add(intervalMs); }
+TimerId X11Backend::createTimer(unsigned intervalMs) { return sources_.addTimer(intervalMs); }
 
-void X11Backend::destroyTimer(TimerId timer) { timers_.remove(timer); }
+void X11Backend::destroyTimer(TimerId timer) { sources_.removeTimer(timer); }
 
 // --- the loop -----------------------------------------------------------------------------
 
 void X11Backend::push(const Event& event) { queue_.push(event); }
 
-// A WM that could not predict its frame (or predicted another one) has set the real extents
-// by the time the client is mapped; the client is resized so the outer size still holds.
-void X11Backend::settleFrame(WindowRecord& w) {
-  if (!w.settleFrame) return;
-  w.settleFrame = false;
-  const auto frame = readFrameExtents(connection_, w.xid);
-  if (!frame || *frame == w.frame) return;
-  w.frame = *frame;
-  const Size client = clientSizeFor(Size{w.outer.width(), w.outer.height()}, w.frame);
-  setPlacementHints(connection_, w.xid, Point{w.outer.left, w.outer.top}, client, false);
-  XMoveResizeWindow(connection_.display(), w.xid, w.outer.left, w.outer.top,
-                    static_cast<unsigned>(client.width), static_cast<unsigned>(client.height));
+void X11Backend::followWindowManager(WindowRecord& w, const XEvent& e) {
+  switch (e.type) {
+    case ConfigureNotify:
+      w.frame->configured(e.xconfigure);
+      break;
+    case MapNotify:
+      if (!e.xmap.send_event) w.frame->mapped(connection_, w.xid);
+      break;
+    case PropertyNotify:
+      if (e.xproperty.atom == connection_.atoms().netFrameExtents) {
+        w.frame->extentsChanged(connection_, w.xid);
+      } else if (e.xproperty.atom == connection_.atoms().wmState && w.minimizedStart) {
+        w.minimizedStart = !settleMinimizedStart(connection_, w.xid);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 bool X11Backend::destroyedElsewhere(const XEvent& e, WindowRecord& w) {
@@ -279,7 +272,8 @@ bool X11Backend::destroyedElsewhere(const XEvent& e, WindowRecord& w) {
 
 // Every XEvent of the program's windows takes this road, from the loop and from a box's.
 // While a box is up (modalRepaint_ set) it is modal to all of the program's windows: their
-// input is dropped and their exposures are repainted at once; the rest waits in the queue.
+// input is dropped, and their exposures and new sizes go to the box's repaint at once; the
+// rest waits in the queue.
 void X11Backend::dispatch(const XEvent& e) {
   if (modalRepaint_ != nullptr && isInput(e.type)) return;
   WindowRecord* w = find(idOf(e.xany.window));
@@ -289,10 +283,11 @@ void X11Backend::dispatch(const XEvent& e) {
     answerPing(connection_, e);
     return;
   }
-  if (e.type == MapNotify && !e.xmap.send_event) settleFrame(*w);
+  followWindowManager(*w, e);
   auto event = translator_.translate(e, idOf(w->xid), w->events);
   if (!event) return;
-  if (modalRepaint_ != nullptr && event->kind == Event::Kind::Expose) {
+  if (modalRepaint_ != nullptr &&
+      (event->kind == Event::Kind::Expose || event->kind == Event::Kind::Resized)) {
     if (*modalRepaint_) (*modalRepaint_)(*event);
     return;
   }
@@ -313,14 +308,10 @@ void X11Backend::drain() {
 void X11Backend::waitForReady(int timeoutMs) {
   pollFds_.clear();  // keeps its capacity: no allocation once the set of timers settles
   pollFds_.push_back(pollfd{connection_.fd(), POLLIN, 0});
-  if (quit_.fd() >= 0) pollFds_.push_back(pollfd{quit_.fd(), POLLIN, 0});
-  timers_.addPollFds(pollFds_);
-  waitForInput(pollFds_, timeoutMs);
+  sources_.addPollFds(pollFds_);
+  if (!posix::waitForInput(pollFds_, timeoutMs)) connectionLost();
   xReady_ = (pollFds_[0].revents & POLLIN) != 0;
-  std::size_t i = 1;
-  if (quit_.fd() >= 0) quitReady_ = (pollFds_[i++].revents & POLLIN) != 0;
-  timersReady_ = 0;
-  for (; i < pollFds_.size(); ++i) timersReady_ += (pollFds_[i].revents & POLLIN) != 0 ? 1 : 0;
+  sources_.noteReady(pollFds_, 1);
 }
 
 bool X11Backend::nextEvent(Event& event, bool wait) {
@@ -335,26 +326,7 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
       drainedUpTo_ = NextRequest(d);
       xReady_ = false;
     }
-    if (queue_.pop(event)) return true;
-    if (quitReady_) {
-      quitReady_ = false;
-      if (auto code = quit_.takeQuitCode()) {
-        event = Event{};
-        event.kind = Event::Kind::Quit;
-        event.code = *code;
-        return true;
-      }
-    }
-    while (timersReady_ > 0) {
-      --timersReady_;
-      if (const TimerId timer = timers_.takeExpired(); timer != 0) {
-        event = Event{};
-        event.kind = Event::Kind::Timer;
-        event.timer = timer;
-        return true;
-      }
-      timersReady_ = 0;
-    }
+    if (queue_.pop(event) || sources_.take(event)) return true;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.
       if (looked) return false;
@@ -376,8 +348,9 @@ void X11Backend::showMessageBox(const BoxRequest& box,
     context.owner = owner->xid;
   }
   context.leader = leader_;
+  context.applicationTitle = applicationTitle_;
   context.density = screenDensity();
-  context.quitFd = quit_.fd();
+  context.quitFd = sources_.quitFd();
   context.otherEvent = [this](const XEvent& e) { dispatch(e); };
   // Put back however the box ends: a box can come up over another's repaint.
   struct Restore {
@@ -387,8 +360,8 @@ void X11Backend::showMessageBox(const BoxRequest& box,
   } restore{modalRepaint_, std::exchange(modalRepaint_, &repaint)};
   runMessageBox(connection_, fonts_, uploader_, box, context);
   // The box ran a loop of its own: whatever it left waiting must be looked at again.
-  xReady_ = quitReady_ = true;
-  timersReady_ = kAllTimers;
+  xReady_ = true;
+  sources_.lookAgain();
 }
 
 }  // namespace tk::x11

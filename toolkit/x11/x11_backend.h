@@ -9,10 +9,11 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "connection.h"
-#include "event_sources.h"
+#include "toolkit/posix/event_sources.h"
 #include "event_translator.h"
 #include "frame_extents.h"
 #include "pixel_upload.h"
@@ -59,9 +60,8 @@ class X11Backend final : public Backend {
     Window xid = 0;
     bool application = false;  // the never-mapped group leader: no events, no pixels
     WindowEventState events;
-    Rect outer;                // where the frame was asked to be
-    FrameExtents frame;        // the extents the client size was computed with
-    bool settleFrame = false;  // compare the extents again at the first MapNotify
+    std::optional<FrameSettler> frame;  // keeps the outer rectangle as designed
+    bool minimizedStart = false;        // asked to start minimised; the WM has not said yet
     bool shown = false;
     bool gone = false;  // destroyed by another client: nothing to destroy any more
     WmHints hints;
@@ -76,13 +76,14 @@ class X11Backend final : public Backend {
   void push(const Event& event);
   // Polls every descriptor for up to timeoutMs (-1: until one is ready) and notes which are.
   void waitForReady(int timeoutMs);
-  void settleFrame(WindowRecord& w);
+  // What the backend answers itself when the WM takes a window in: the frame's extents and
+  // the state it mapped the window in.
+  void followWindowManager(WindowRecord& w, const XEvent& e);
   void sizeToScreen(WindowRecord& w);
 
   // Declared first so that it is closed last.
   Connection connection_;
-  QuitSignals quit_;
-  TimerSet timers_;
+  posix::LoopSources sources_;
   PixelUploader uploader_;
   drawn::FontLibrary fonts_;
   EventTranslator translator_;
@@ -91,16 +92,14 @@ class X11Backend final : public Backend {
   Window leader_ = 0;
   // While a message box runs its loop: where the program's exposures go meanwhile.
   const std::function<void(const Event&)>* modalRepaint_ = nullptr;
+  std::string applicationTitle_;  // the application window's: the boxes' class
   bool densityRead_ = false;  // once read, the density is read from the server each time
 
   // What the last poll found ready, so that an idle wake-up reads only the descriptor that
-  // woke it. All start set: before the first poll anything may be waiting.
-  static constexpr int kAllTimers = 1 << 30;
+  // woke it. Set at first: before the first poll anything may be waiting.
   std::vector<pollfd> pollFds_;
   unsigned long drainedUpTo_ = 0;  // NextRequest after the last drain
   bool xReady_ = true;
-  bool quitReady_ = true;
-  int timersReady_ = kAllTimers;  // how many timers the last poll found due
 };
 
 }  // namespace tk::x11

@@ -109,6 +109,15 @@ unsigned channel(unsigned long pixel, unsigned long mask) {
   return static_cast<unsigned>(out >> (filled - 8));
 }
 
+// The other way: an 8-bit channel into the mask's bits.
+unsigned long toChannel(unsigned value, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int bits = std::popcount(mask);
+  const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8)
+                                    : static_cast<unsigned long>(value) >> (8 - bits);
+  return (v << std::countr_zero(mask)) & mask;
+}
+
 }  // namespace
 
 ExpectedXErrors::ExpectedXErrors() { ++expectedErrorScopes; }
@@ -301,6 +310,15 @@ std::optional<Rect> Connection::geometry(WindowId w) {
   return Rect{x, y, a.width, a.height};
 }
 
+std::optional<Rect> Connection::outer(WindowId w) {
+  const auto g = geometry(w);
+  if (!g) return std::nullopt;
+  const auto e = frameExtents(w).value_or(Extents{});
+  return Rect{g->x - static_cast<int>(e.left), g->y - static_cast<int>(e.top),
+              g->width + static_cast<int>(e.left + e.right),
+              g->height + static_cast<int>(e.top + e.bottom)};
+}
+
 Snapshot Connection::snapshot(Rect area) {
   // Clip to the screen: XGetImage fails on any part outside the root.
   const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
@@ -333,6 +351,15 @@ Rgb Connection::clientPixel(WindowId w, int x, int y) {
   const auto g = geometry(w);
   if (!g) throw std::runtime_error("window is gone");
   return pixel(g->x + x, g->y + y);
+}
+
+Rgb Connection::drawnPixel(WindowId w, int x, int y) {
+  XImage* image = XGetImage(impl_->dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) throw std::runtime_error("XGetImage of the window failed");
+  const Visual* v = DefaultVisual(impl_->dpy, DefaultScreen(impl_->dpy));
+  const unsigned long p = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return rgb(channel(p, v->red_mask), channel(p, v->green_mask), channel(p, v->blue_mask));
 }
 
 Snapshot Connection::clientSnapshot(WindowId w) {
@@ -408,6 +435,47 @@ void Connection::sendDeleteWindow(WindowId w) {
 
 void Connection::resize(WindowId w, int width, int height) {
   XResizeWindow(impl_->dpy, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(impl_->dpy, False);
+}
+
+WindowId Connection::openWindow(Rect area, Rgb color, const std::string& name,
+                                bool overrideRedirect) {
+  Display* dpy = impl_->dpy;
+  const Visual* v = DefaultVisual(dpy, DefaultScreen(dpy));
+  XSetWindowAttributes a{};
+  a.background_pixel = toChannel((color >> 16) & 0xffu, v->red_mask) |
+                       toChannel((color >> 8) & 0xffu, v->green_mask) |
+                       toChannel(color & 0xffu, v->blue_mask);
+  a.override_redirect = overrideRedirect ? True : False;
+  const Window w = XCreateWindow(dpy, impl_->root(), area.x, area.y,
+                                 static_cast<unsigned>(area.width),
+                                 static_cast<unsigned>(area.height), 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
+  XStoreName(dpy, w, name.c_str());
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = area.x;
+  hints.y = area.y;
+  hints.width = area.width;
+  hints.height = area.height;
+  XSetWMNormalHints(dpy, w, &hints);
+  XMapRaised(dpy, w);
+  XSync(dpy, False);
+  return w;
+}
+
+void Connection::mapWindow(WindowId w) {
+  XMapRaised(impl_->dpy, w);
+  XSync(impl_->dpy, False);
+}
+
+void Connection::unmapWindow(WindowId w) {
+  XUnmapWindow(impl_->dpy, w);
+  XSync(impl_->dpy, False);
+}
+
+void Connection::destroyWindow(WindowId w) {
+  XDestroyWindow(impl_->dpy, w);
   XSync(impl_->dpy, False);
 }
 

@@ -85,10 +85,12 @@ pid_t spawn(const ProcessOptions& o) {
   Fds fds{openOr(o.stdinPath, O_RDONLY), out,
           shared ? ::fcntl(out, F_DUPFD_CLOEXEC, 0) : openOr(o.stderrPath, O_WRONLY | O_CREAT | O_TRUNC)};
   const pid_t parent = ::getpid();
+  const bool ownGroup = o.ownGroup;
 
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
+    if (ownGroup) ::setpgid(0, 0);
     // Die with the test, even when it is killed by a timeout.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
@@ -110,14 +112,55 @@ pid_t spawn(const ProcessOptions& o) {
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  // Also here, so that the group exists before anyone signals it.
+  if (ownGroup) ::setpgid(pid, pid);
   return pid;
 }
 
-int decodeStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+// One line that a child writes to a pipe (without its newline); EOF or the deadline first
+// is an error naming `who`.
+std::string readLine(int fd, Duration timeout, const std::string& who) {
+  std::string text;
+  const auto deadline = Clock::now() + timeout;
+  while (text.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<Duration>(deadline - Clock::now()).count();
+    if (left <= 0) throw std::runtime_error(who + " reported nothing in time");
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) fail("poll");
+    if (r == 0) continue;
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error(who + " exited before it reported");
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  text.resize(text.find('\n'));
+  return text;
 }
+
+// A pipe whose write end a child gets as descriptor 3 and whose read end stays here.
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+    read = fds[0];
+    write = fds[1];
+  }
+  ~Pipe() {
+    closeWrite();
+    ::close(read);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  // Once the child has its copy: EOF then tells that the child is gone.
+  void closeWrite() {
+    if (write >= 0) ::close(write);
+    write = -1;
+  }
+};
 
 }  // namespace
 
@@ -141,19 +184,34 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-Process::Process(const ProcessOptions& options) : pid_(spawn(options)) {}
+Process::Process(const ProcessOptions& options)
+    : pid_(spawn(options)), ownGroup_(options.ownGroup) {}
+
+void Process::signal(int number) { ::kill(ownGroup_ ? -pid_ : pid_, number); }
 
 Process::~Process() { terminate(); }
 
 std::optional<int> Process::reap(bool block) {
   if (status_) return status_;
-  int status = 0;
-  pid_t r;
+  // A group leader is looked at without being reaped: while it is a zombie its pid, which
+  // is the group's id, cannot be handed to anyone else, so the group can still be ended.
+  siginfo_t info{};
+  const int options = WEXITED | (block ? 0 : WNOHANG) | (ownGroup_ ? WNOWAIT : 0);
+  int r;
   do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, options);
   } while (r < 0 && errno == EINTR);
-  if (r == pid_) status_ = decodeStatus(status);
-  else if (r < 0) status_ = -1;  // not our child any more: nothing to wait for
+  if (r < 0) {
+    status_ = -1;  // not our child any more: nothing to wait for
+    return status_;
+  }
+  if (info.si_pid != pid_) return std::nullopt;  // still running
+  status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  if (ownGroup_) {
+    // Whatever the leader started and left behind goes with it.
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
   return status_;
 }
 
@@ -164,11 +222,11 @@ std::optional<int> Process::waitExit(Duration timeout) {
   return reap(false);
 }
 
-int Process::terminate() {
+int Process::terminate(Duration grace) {
   if (running()) {
-    ::kill(pid_, SIGTERM);
-    if (!waitExit(2s)) {
-      ::kill(pid_, SIGKILL);
+    signal(SIGTERM);
+    if (!waitExit(grace)) {
+      signal(SIGKILL);
       reap(true);
     }
   }
@@ -187,15 +245,7 @@ std::optional<int> runCommand(const std::vector<std::string>& argv, const std::s
 }
 
 XServer::XServer(const ServerOptions& options) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) fail("pipe");
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } readEnd{pipeFds[0]}, writeEnd{pipeFds[1]};
-
+  Pipe report;
   ProcessOptions o;
   o.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", options.screen, "-nolisten", "tcp",
             "-noreset"};
@@ -204,32 +254,11 @@ XServer::XServer(const ServerOptions& options) {
     o.argv.push_back(std::to_string(*options.dpi));
   }
   o.argv.insert(o.argv.end(), options.extraArgs.begin(), options.extraArgs.end());
-  o.passFd = writeEnd.fd;
+  o.passFd = report.write;
   process_ = std::make_unique<Process>(o);
-  ::close(writeEnd.fd);
-  writeEnd.fd = -1;
-
-  // Xvfb writes the display number once it accepts connections; EOF without
-  // one means it died.
-  std::string number;
-  const auto deadline = Clock::now() + 30s;
-  while (number.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<Duration>(deadline - Clock::now()).count();
-    if (left <= 0) throw std::runtime_error("Xvfb did not report a display within 30 s");
-    pollfd p{readEnd.fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(left));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) fail("poll");
-    if (r == 0) continue;
-    char buf[32];
-    const ssize_t n = ::read(readEnd.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("Xvfb exited before it reported a display");
-    number.append(buf, static_cast<std::size_t>(n));
-  }
-  number.resize(number.find('\n'));
-  display_ = ':';
-  display_ += number;
+  report.closeWrite();
+  // Xvfb writes the display number once it accepts connections.
+  display_ = ':' + readLine(report.read, 30s, "Xvfb");
 }
 
 XServer::~XServer() = default;
@@ -246,22 +275,111 @@ const char* wmName(WmKind kind) {
     case WmKind::NoWm: return "none";
     case WmKind::Openbox: return "openbox";
     case WmKind::Icewm: return "icewm";
+    case WmKind::Xfwm4: return "xfwm4";
+    case WmKind::Mutter: return "mutter";
+    case WmKind::Kwin: return "kwin";
+    case WmKind::Fluxbox: return "fluxbox";
+    case WmKind::I3: return "i3";
   }
   return "?";
 }
 
+SessionBus::SessionBus(const ProcessOptions& environment) {
+  Pipe report;
+  ProcessOptions o;
+  o.setEnv = environment.setEnv;
+  o.unsetEnv = environment.unsetEnv;
+  o.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"};
+  o.passFd = report.write;
+  o.ownGroup = true;  // the services it activates are its children
+  process_ = std::make_unique<Process>(o);
+  report.closeWrite();
+  address_ = readLine(report.read, 10s, "dbus-daemon");
+}
+
+SessionBus::~SessionBus() = default;
+
+namespace {
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// How each manager is started, as its desktop starts it where that matters, with what it
+// needs to come up on an empty home.
+std::vector<std::string> wmCommand(WmKind kind, const std::filesystem::path& home,
+                                   ProcessOptions& o) {
+  switch (kind) {
+    case WmKind::NoWm: break;
+    case WmKind::Openbox: return {"openbox"};
+    case WmKind::Icewm: return {"icewm"};
+    case WmKind::Xfwm4: return {"xfwm4", "--compositor=off"};
+    case WmKind::Mutter: return {"mutter", "--replace", "--x11", "--sm-disable"};
+    case WmKind::Kwin:
+      o.setEnv.emplace_back("KWIN_COMPOSE", "N");
+      o.setEnv.emplace_back("QT_QPA_PLATFORM", "xcb");
+      return {"kwin_x11", "--replace"};
+    case WmKind::Fluxbox: {
+      // The init a first start copies, plus a style overlay without a background: the
+      // style's wallpaper setter finds no tool here and puts a message across the screen.
+      const auto dir = home / ".fluxbox";
+      writeFile(dir / "overlay", "background: none\n");
+      writeFile(dir / "init", fileText("/etc/X11/fluxbox/init") + "\nsession.styleOverlay: " +
+                                  (dir / "overlay").string() + "\n");
+      return {"fluxbox"};
+    }
+    case WmKind::I3: {
+      // Without the version line i3 takes the file for an old one and converts it.
+      const auto config = home / "i3.conf";
+      writeFile(config, "# i3 config file (v4)\nfont pango:monospace 8\n");
+      return {"i3", "-c", config.string()};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
   if (kind == WmKind::NoWm) return;
+  const auto runtime = home_.path() / "runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const auto log = home_.path() / "wm.log";
   ProcessOptions o;
-  o.argv = {kind == WmKind::Openbox ? "openbox" : "icewm"};
-  o.setEnv = {{"DISPLAY", server.display()}, {"HOME", home_.path().string()}};
-  o.unsetEnv = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "SESSION_MANAGER"};
+  o.setEnv = {{"DISPLAY", server.display()},
+              {"HOME", home_.path().string()},
+              {"XDG_RUNTIME_DIR", runtime.string()}};
+  o.unsetEnv = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "DESKTOP_SESSION", "SESSION_MANAGER",
+                "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+  // Without the display a service the bus starts for the manager (kwin's shortcut daemon)
+  // aborts, and the manager waits for it.
+  bus_ = std::make_unique<SessionBus>(o);
+  o.setEnv.emplace_back("DBUS_SESSION_BUS_ADDRESS", bus_->address());
+  o.argv = wmCommand(kind, home_.path(), o);
+  o.stdoutPath = o.stderrPath = log;
+  o.ownGroup = true;
   process_ = std::make_unique<Process>(o);
+  auto failure = [&](const std::string& what) {
+    return std::runtime_error(std::string(wmName(kind)) + " " + what + "; its output:\n" +
+                              fileText(log));
+  };
 
-  // Ready when the check window names itself (EWMH "_NET_SUPPORTING_WM_CHECK")
-  // and the supported list is published, so frame-extent requests get answers.
+  // Announced when the check window names itself (EWMH "_NET_SUPPORTING_WM_CHECK") and the
+  // supported list is published.
   Connection c(server.display());
-  const bool ready = pollUntil([&] {
+  const bool announced = pollUntil([&] {
     if (!process_->running()) return true;
     const auto check = c.cardinals(c.root(), "_NET_SUPPORTING_WM_CHECK");
     if (check.empty()) return false;
@@ -269,12 +387,28 @@ WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
     return !self.empty() && self[0] == check[0] &&
            !c.atoms(c.root(), "_NET_SUPPORTED").empty();
   }, 20s);
-  if (!process_->running())
-    throw std::runtime_error(std::string(wmName(kind)) + " exited during start-up");
-  if (!ready) throw std::runtime_error(std::string(wmName(kind)) + " did not announce itself");
+  if (!process_->running()) throw failure("exited during start-up");
+  if (!announced) throw failure("did not announce itself");
+
+  // Managing: a window mapped now gets its WM_STATE (ICCCM 4.1.3.1). A map request the
+  // manager dropped while it was still starting is made again.
+  const WindowId probe = c.openWindow({0, 0, 40, 40}, rgb(0, 0, 0), "xtest-probe", false);
+  int polls = 0;
+  const bool managing = pollUntil([&] {
+    if (!process_->running() || c.wmState(probe)) return true;
+    if (++polls % 10 == 0) c.mapWindow(probe);
+    return false;
+  }, 20s, 25ms);
+  c.destroyWindow(probe);
+  if (!process_->running()) throw failure("exited during start-up");
+  if (!managing) throw failure("managed no window");
 }
 
-WindowManager::~WindowManager() = default;
+// A manager's orderly exit is no part of any test, and some take their time over it
+// (fluxbox took up to two seconds to end after SIGTERM here).
+WindowManager::~WindowManager() {
+  if (process_) process_->terminate(100ms);
+}
 
 Program::Program(const Options& options)
     : stderrPath_(dir_.path() / "stderr.txt"), expectXErrors_(options.expectXErrors) {

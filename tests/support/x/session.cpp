@@ -39,13 +39,42 @@ WindowId Session::start(const std::vector<std::string>& args, Point imageAt) {
   EXPECT_TRUE(waitPainted(x, *w, imageAt))
       << "the disc centre was not painted red at client (" << imageAt.x + kDiscCentre << ","
       << imageAt.y + kDiscCentre << ")";
+  EXPECT_TRUE(waitSteady(x, *w)) << "the window's pixels kept changing";
   return *w;
+}
+
+bool waitSteady(xtest::Connection& x, WindowId w) {
+  auto same = [](const xtest::Snapshot& a, const xtest::Snapshot& b) {
+    if (!(a.area() == b.area())) return false;
+    const auto& r = a.area();
+    for (int y = r.y; y < r.y + r.height; ++y) {
+      for (int px = r.x; px < r.x + r.width; ++px) {
+        if (a.at(px, y) != b.at(px, y)) return false;
+      }
+    }
+    return true;
+  };
+  std::optional<xtest::Snapshot> last;
+  return xtest::pollUntil(
+      [&] {
+        auto now = x.clientSnapshot(w);
+        const bool steady = last && same(*last, now);
+        last.emplace(std::move(now));
+        return steady;
+      },
+      10s, 60ms);
 }
 
 Shown Session::shown(WindowId w, Point imageAt) {
   const int y = imageAt.y + kDiscCentre;
-  const Rgb at40 = x.clientPixel(w, imageAt.x + kDiscCentre - 40, y);
-  const Rgb at50 = x.clientPixel(w, imageAt.x + kDiscCentre - 50, y);
+  // Mutter's compositor (llvmpipe on Xvfb) now and then keeps showing a window's previous
+  // picture for seconds, until the window changes again, while the window itself holds the
+  // new one: under mutter, what the program drew is read from the window.
+  auto at = [&](int px) {
+    return wm.kind() == WmKind::Mutter ? x.drawnPixel(w, px, y) : x.clientPixel(w, px, y);
+  };
+  const Rgb at40 = at(imageAt.x + kDiscCentre - 40);
+  const Rgb at50 = at(imageAt.x + kDiscCentre - 50);
   auto is = [&](RowReds r) {
     return at40 == xtest::rgb(r.at40, 0, 0) && at50 == xtest::rgb(r.at50, 0, 0);
   };
@@ -62,13 +91,7 @@ xtest::Extents Session::extents(WindowId w) {
   return x.frameExtents(w).value_or(xtest::Extents{});
 }
 
-xtest::Rect Session::outer(WindowId w) {
-  const auto g = x.geometry(w).value_or(xtest::Rect{});
-  const auto e = extents(w);
-  return {g.x - static_cast<int>(e.left), g.y - static_cast<int>(e.top),
-          g.width + static_cast<int>(e.left + e.right),
-          g.height + static_cast<int>(e.top + e.bottom)};
-}
+xtest::Rect Session::outer(WindowId w) { return x.outer(w).value_or(xtest::Rect{}); }
 
 xtest::Rect Session::waitOuter(WindowId w, xtest::Rect r) {
   xtest::pollUntil([&] { return outer(w) == r; }, 5s);

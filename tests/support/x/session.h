@@ -43,6 +43,16 @@ struct RowReds {
 inline constexpr RowReds kNormalReds{177, 102};
 inline constexpr RowReds kHoverReds{234, 173};
 
+// Every window manager the suites run under, no manager first. The ones of the common
+// desktops (xfwm4, mutter, kwin, fluxbox, i3) cost more to start than openbox and icewm.
+inline const std::vector<WmKind> kEveryWm = {
+    WmKind::NoWm,  WmKind::Openbox, WmKind::Icewm,   WmKind::Xfwm4,
+    WmKind::Mutter, WmKind::Kwin,   WmKind::Fluxbox, WmKind::I3};
+
+// A tiling manager decides the window's position and size itself and has no maximised or
+// minimised state.
+inline bool tiles(WmKind wm) { return wm == WmKind::I3; }
+
 enum class Shown { Normal, Hover, Neither };
 std::string shownText(Shown s);
 
@@ -81,6 +91,10 @@ class Session {
 
 // Waits for `w` to be painted: Image1's disc centre pure red.
 bool waitPainted(xtest::Connection& x, WindowId w, Point imageAt = kImageAt);
+
+// Waits until what the screen shows of `w` stops changing: a compositing manager (mutter)
+// fades a window in after the program has painted it.
+bool waitSteady(xtest::Connection& x, WindowId w);
 
 // Where the picture's top-left lies in the client, found from the bounding box
 // of its pure red pixels (the disc spans picture columns and rows 1 to 101);

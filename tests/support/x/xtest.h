@@ -56,6 +56,9 @@ struct ProcessOptions {
   std::filesystem::path stderrPath;                          // empty: /dev/null; stdoutPath: the same file
   std::filesystem::path stdinPath;                           // empty: /dev/null
   int passFd = -1;                                           // becomes the child's descriptor 3
+  // The child leads a process group of its own, and ending it ends the whole group: for
+  // programs that start helpers of their own (a session bus activating services, say).
+  bool ownGroup = false;
 };
 
 // A child process. The destructor terminates it (SIGTERM, then SIGKILL) and reaps it.
@@ -72,12 +75,14 @@ class Process {
   // The exit code, 128 + signal number for a killed child, or nothing if the
   // child is still running after `timeout`.
   std::optional<int> waitExit(Duration timeout);
-  // SIGTERM, a short grace period, then SIGKILL; returns the final status as waitExit does.
-  int terminate();
+  // SIGTERM, a grace period, then SIGKILL; returns the final status as waitExit does.
+  int terminate(Duration grace = std::chrono::seconds(2));
 
  private:
   std::optional<int> reap(bool block);
+  void signal(int number);
   pid_t pid_ = -1;
+  bool ownGroup_ = false;
   std::optional<int> status_;
 };
 
@@ -117,11 +122,31 @@ class XServer {
   std::string display_;
 };
 
-enum class WmKind { NoWm, Openbox, Icewm };
-const char* wmName(WmKind kind);  // "none", "openbox", "icewm": for test names
+enum class WmKind { NoWm, Openbox, Icewm, Xfwm4, Mutter, Kwin, Fluxbox, I3 };
+const char* wmName(WmKind kind);  // "none", "openbox", "icewm", "xfwm4", ...: for test names
 
-// A window manager on the server; ready once it has announced itself through
-// _NET_SUPPORTING_WM_CHECK. Constructing it with WmKind::NoWm does nothing.
+// A private D-Bus session bus (desktop window managers start their settings and helper
+// services through one); it and everything it activated end with it. The services it
+// starts get the environment it was started with (a display among it).
+class SessionBus {
+ public:
+  explicit SessionBus(const ProcessOptions& environment);
+  ~SessionBus();
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+  [[nodiscard]] const std::string& address() const { return address_; }
+
+ private:
+  std::unique_ptr<Process> process_;
+  std::string address_;
+};
+
+// A window manager on the server, with a home, a runtime directory and a session bus of
+// its own (the user's configuration never reaches the tests, and nothing of one manager
+// reaches another). Ready once it has announced itself through _NET_SUPPORTING_WM_CHECK
+// and manages a window mapped after that: some managers announce themselves before they
+// take MapRequests and drop the ones that come meanwhile. Constructing it with
+// WmKind::NoWm does nothing.
 class WindowManager {
  public:
   WindowManager(const XServer& server, WmKind kind);
@@ -132,7 +157,8 @@ class WindowManager {
 
  private:
   WmKind kind_;
-  TempDir home_;  // keeps the user's own configuration out of the tests
+  TempDir home_;
+  std::unique_ptr<SessionBus> bus_;
   std::unique_ptr<Process> process_;
 };
 
@@ -242,10 +268,16 @@ class Connection {
 
   // The client area in root coordinates.
   std::optional<Rect> geometry(WindowId w);
+  // The frame as it is seen: the client widened by _NET_FRAME_EXTENTS (the frame window
+  // may be larger, mutter's is); the client alone when the manager set no extents.
+  std::optional<Rect> outer(WindowId w);
 
   // Screen pixels, whatever the depth of the visual.
   Rgb pixel(int x, int y);
   Rgb clientPixel(WindowId w, int x, int y);
+  // What the window's owner drew at client (x, y), read from the window itself: under a
+  // compositing manager that is the window's own pixmap, before the manager composes it.
+  Rgb drawnPixel(WindowId w, int x, int y);
   Snapshot snapshot(Rect area);
   Snapshot clientSnapshot(WindowId w);
 
@@ -265,6 +297,14 @@ class Connection {
   // Window commands as a window manager or a user would give them.
   void sendDeleteWindow(WindowId w);
   void resize(WindowId w, int width, int height);
+
+  // A top-level window of this connection's own, one colour all over, named `name`.
+  // With overrideRedirect the window manager leaves it alone: it stays exactly at `area`,
+  // above the others. Mapped when this returns (for an override-redirect one) or asked to be.
+  WindowId openWindow(Rect area, Rgb color, const std::string& name, bool overrideRedirect);
+  void mapWindow(WindowId w);
+  void unmapWindow(WindowId w);
+  void destroyWindow(WindowId w);
 
   // The last X error code seen on this connection since the previous call (0: none).
   int takeError();

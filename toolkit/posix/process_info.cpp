@@ -8,7 +8,7 @@
 
 #include "toolkit/os.h"
 
-namespace tk::x11 {
+namespace tk::posix {
 
 std::vector<std::string> commandLine() {
   // With plain system calls: a file stream would set up the C++ runtime's locales, which
@@ -108,4 +108,4 @@ std::string hostName() {
   return name;
 }
 
-}  // namespace tk::x11
+}  // namespace tk::posix

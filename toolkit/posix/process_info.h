@@ -1,5 +1,5 @@
-// What the backend learns about its own process: the command line the launcher passed, the
-// program's name for WM_CLASS and for messages, the host name.
+// What a backend learns about its own process: the command line the launcher passed, the
+// program's name for window identities and for messages, the host name.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "toolkit/backend.h"
 
-namespace tk::x11 {
+namespace tk::posix {
 
 // argv as the kernel recorded it (/proc/self/cmdline); empty if unreadable.
 std::vector<std::string> commandLine();
@@ -27,4 +27,4 @@ ShowState showStateFromArguments(const std::vector<std::string>& arguments);
 
 std::string hostName();
 
-}  // namespace tk::x11
+}  // namespace tk::posix

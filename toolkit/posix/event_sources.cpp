@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "connection.h"
 #include "toolkit/os.h"
 
-namespace tk::x11 {
+namespace tk::posix {
 
 TimerSet::~TimerSet() {
   for (auto& [id, fd] : fds_) close(fd);
@@ -99,12 +98,52 @@ bool QuitSignals::pending() const {
   return poll(&p, 1, 0) > 0;
 }
 
-void waitForInput(std::vector<pollfd>& fds, int timeoutMs) {
-  for (auto& p : fds) p.revents = 0;
-  while (poll(fds.data(), fds.size(), timeoutMs) < 0) {
-    if (errno != EINTR) return;
-  }
-  if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) connectionLost();
+void LoopSources::addPollFds(std::vector<pollfd>& fds) const {
+  if (quit_.fd() >= 0) fds.push_back(pollfd{quit_.fd(), POLLIN, 0});
+  timers_.addPollFds(fds);
 }
 
-}  // namespace tk::x11
+void LoopSources::noteReady(const std::vector<pollfd>& fds, std::size_t first) {
+  std::size_t i = first;
+  if (quit_.fd() >= 0 && i < fds.size()) quitReady_ = (fds[i++].revents & POLLIN) != 0;
+  timersReady_ = 0;
+  for (; i < fds.size(); ++i) timersReady_ += (fds[i].revents & POLLIN) != 0 ? 1 : 0;
+}
+
+void LoopSources::lookAgain() {
+  quitReady_ = true;
+  timersReady_ = kAllTimers;
+}
+
+bool LoopSources::take(Event& event) {
+  if (quitReady_) {
+    quitReady_ = false;
+    if (auto code = quit_.takeQuitCode()) {
+      event = Event{};
+      event.kind = Event::Kind::Quit;
+      event.code = *code;
+      return true;
+    }
+  }
+  while (timersReady_ > 0) {
+    --timersReady_;
+    if (const TimerId timer = timers_.takeExpired(); timer != 0) {
+      event = Event{};
+      event.kind = Event::Kind::Timer;
+      event.timer = timer;
+      return true;
+    }
+    timersReady_ = 0;
+  }
+  return false;
+}
+
+bool waitForInput(std::vector<pollfd>& fds, int timeoutMs) {
+  for (auto& p : fds) p.revents = 0;
+  while (poll(fds.data(), fds.size(), timeoutMs) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return (fds[0].revents & (POLLHUP | POLLERR)) == 0;
+}
+
+}  // namespace tk::posix

@@ -1,4 +1,4 @@
-// The loop's sources other than the X connection: periodic timers and termination signals,
+// The loop's sources other than the display connection: periodic timers and termination signals,
 // each a file descriptor so that one poll() waits for all of them.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "toolkit/backend.h"
 
-namespace tk::x11 {
+namespace tk::posix {
 
 class TimerSet {
  public:
@@ -56,8 +56,33 @@ class QuitSignals {
   int fd_ = -1;
 };
 
-// Sleeps until one of fds is ready or timeoutMs pass (-1: no limit), retrying on EINTR.
-// POLLHUP or POLLERR on fds[0], the X connection, end the process via connectionLost().
-void waitForInput(std::vector<pollfd>& fds, int timeoutMs = -1);
+// The quit signals and the timers as a backend's loop takes them, after the display's own
+// events: a pending quit first, then one due timer, each only when the last poll found its
+// descriptor ready, so an idle wake-up reads nothing it need not.
+class LoopSources {
+ public:
+  // Appends the descriptors to poll after the display's.
+  void addPollFds(std::vector<pollfd>& fds) const;
+  // What the poll found, the sources' descriptors starting at fds[first].
+  void noteReady(const std::vector<pollfd>& fds, std::size_t first);
+  // Everything may be waiting, as after a loop of someone else's (a modal box).
+  void lookAgain();
+  // A Quit or a Timer event, if one is due.
+  bool take(Event& event);
+  [[nodiscard]] int quitFd() const { return quit_.fd(); }
+  TimerId addTimer(unsigned intervalMs) { return timers_.add(intervalMs); }
+  void removeTimer(TimerId timer) { timers_.remove(timer); }
 
-}  // namespace tk::x11
+ private:
+  static constexpr int kAllTimers = 1 << 30;
+  QuitSignals quit_;
+  TimerSet timers_;
+  bool quitReady_ = true;  // before the first poll anything may be waiting
+  int timersReady_ = kAllTimers;
+};
+
+// Sleeps until one of fds is ready or timeoutMs pass (-1: no limit), retrying on EINTR.
+// Returns false when fds[0], the display connection, hung up or failed.
+[[nodiscard]] bool waitForInput(std::vector<pollfd>& fds, int timeoutMs = -1);
+
+}  // namespace tk::posix

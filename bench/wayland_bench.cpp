@@ -1,0 +1,216 @@
+// The Wayland measurement: start-up to the first frame and peak memory, the program on its
+// Wayland backend against the Wayland floor (wayland_floor.c), both under one headless sway.
+//
+// The first frame is the moment sway maps the window, which it does when the first buffer
+// is committed, and tells at once on its IPC socket as a "new" window event; the time is
+// taken from just before the spawn. Peak memory is VmHWM from /proc at that moment and a
+// second later. The two programs take turns, after one warm-up start each.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "wltest.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// sway's IPC (the i3 one): "i3-ipc", a 32-bit length and type, then the JSON payload.
+class SwayEvents {
+ public:
+  explicit SwayEvents(const std::filesystem::path& runtime) {
+    std::filesystem::path path;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+      if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) path = entry.path();
+    }
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (path.empty() || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("cannot reach sway's IPC socket in " + runtime.string());
+    }
+    send(2, R"(["window"])");  // SUBSCRIBE
+    if (read().find("true") == std::string::npos) throw std::runtime_error("sway refused");
+  }
+  ~SwayEvents() { close(fd_); }
+  SwayEvents(const SwayEvents&) = delete;
+  SwayEvents& operator=(const SwayEvents&) = delete;
+
+  // Waits for a "new" window of the given process; its arrival time.
+  std::optional<Clock::time_point> awaitNewWindow(pid_t pid) {
+    const std::string wanted = "\"pid\": " + std::to_string(pid) + ",";
+    for (;;) {
+      const std::string event = read();
+      if (event.empty()) return std::nullopt;
+      const auto now = Clock::now();
+      if (event.find("\"change\": \"new\"") != std::string::npos &&
+          event.find(wanted) != std::string::npos) {
+        return now;
+      }
+    }
+  }
+
+ private:
+  void send(std::uint32_t type, const std::string& payload) {
+    std::string message = "i3-ipc";
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&type), 4);
+    message += payload;
+    if (write(fd_, message.data(), message.size()) != static_cast<ssize_t>(message.size())) {
+      throw std::runtime_error("cannot write to sway's IPC socket");
+    }
+  }
+  bool readAll(char* to, std::size_t n) {
+    while (n > 0) {
+      const ssize_t got = ::read(fd_, to, n);
+      if (got <= 0) return false;
+      to += got;
+      n -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  std::string read() {
+    char header[14];
+    if (!readAll(header, sizeof header)) return {};
+    std::uint32_t length = 0;
+    std::memcpy(&length, header + 6, 4);
+    std::string payload(length, '\0');
+    if (!readAll(payload.data(), length)) return {};
+    return payload;
+  }
+  int fd_ = -1;
+};
+
+long vmHwmKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+struct Sample {
+  double startupMs = 0;
+  long hwmAtFrame = 0;
+  long hwmLater = 0;
+};
+
+std::optional<Sample> runOnce(wltest::Sway& sway, SwayEvents& events, const std::string& path) {
+  xtest::ProcessOptions options;
+  options.argv = {path};
+  options.setEnv = sway.clientEnv();
+  options.setEnv.emplace_back("HOVER_BACKEND", "wayland");
+  options.unsetEnv = {"DISPLAY"};
+  const auto start = Clock::now();
+  xtest::Process process(options);
+  const auto mapped = events.awaitNewWindow(process.pid());
+  if (!mapped) return std::nullopt;
+  Sample s;
+  s.hwmAtFrame = vmHwmKiB(process.pid());
+  s.startupMs = std::chrono::duration<double, std::milli>(*mapped - start).count();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  s.hwmLater = vmHwmKiB(process.pid());
+  if (!sway.kill("pid=" + std::to_string(process.pid()))) return std::nullopt;
+  const auto code = process.waitExit(std::chrono::seconds(5));
+  if (!code || *code != 0) {
+    std::cerr << path << " exited with " << (code ? std::to_string(*code) : "nothing") << "\n";
+    return std::nullopt;
+  }
+  return s;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string program;
+  std::string floorProgram;
+  int runs = 10;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--program" && i + 1 < argc) program = argv[++i];
+    else if (a == "--floor" && i + 1 < argc) floorProgram = argv[++i];
+    else if (a == "--smoke") runs = 3;
+    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+  }
+  if (program.empty() || floorProgram.empty()) {
+    std::cerr << "usage: hover_wayland_bench --program HOVER --floor FLOOR [--runs N | --smoke]\n";
+    return 2;
+  }
+  try {
+    wltest::Sway sway;
+    SwayEvents events(sway.runtimeDir());
+    struct Column {
+      std::string path;
+      std::vector<double> startup, hwmFrame, hwmLater;
+    } columns[2] = {{program, {}, {}, {}}, {floorProgram, {}, {}, {}}};
+    for (int run = -1; run < runs; ++run) {
+      for (Column& c : columns) {
+        const auto s = runOnce(sway, events, c.path);
+        if (!s) {
+          std::cerr << "no first frame from " << c.path << "\n";
+          return 1;
+        }
+        if (run < 0) continue;  // the warm-up: page cache, sway's first client of the kind
+        c.startup.push_back(s->startupMs);
+        c.hwmFrame.push_back(static_cast<double>(s->hwmAtFrame));
+        c.hwmLater.push_back(static_cast<double>(s->hwmLater));
+      }
+    }
+    struct Row {
+      const char* name;
+      double program, floor, target;
+    };
+    const Row rows[] = {
+        {"start-up min (ms)", *std::min_element(columns[0].startup.begin(), columns[0].startup.end()),
+         *std::min_element(columns[1].startup.begin(), columns[1].startup.end()), 0},
+        {"start-up median (ms)", median(columns[0].startup), median(columns[1].startup), 1.3},
+        {"VmHWM at first frame (KiB)", median(columns[0].hwmFrame), median(columns[1].hwmFrame), 1.5},
+        {"VmHWM after 1 s (KiB)", median(columns[0].hwmLater), median(columns[1].hwmLater), 1.5},
+    };
+    std::printf("Wayland, sway 1.7 headless, %d starts each\n", runs);
+    std::printf("%-30s %10s %10s %7s  %s\n", "", "program", "floor", "ratio", "target");
+    std::string json = "{\"wayland\":{";
+    bool first = true;
+    for (const Row& r : rows) {
+      const double ratio = r.floor > 0 ? r.program / r.floor : 0;
+      std::string verdict;
+      if (r.target > 0) {
+        char t[32];
+        std::snprintf(t, sizeof t, "<=%.1f %s", r.target, ratio <= r.target ? "met" : "MISSED");
+        verdict = t;
+      }
+      std::printf("%-30s %10.2f %10.2f %7.2f  %s\n", r.name, r.program, r.floor, ratio,
+                  verdict.c_str());
+      char item[160];
+      std::snprintf(item, sizeof item, "%s\"%s\":[%.3f,%.3f]", first ? "" : ",", r.name,
+                    r.program, r.floor);
+      json += item;
+      first = false;
+    }
+    std::printf("%s}}\n", json.c_str());
+  } catch (const std::exception& e) {
+    std::cerr << "hover_wayland_bench: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,108 @@
+// Output scale 2: the program draws buffers of scale 2, its layout as on an X11 screen of
+// twice the density (192 pixels per inch) and its pictures at their own size, crisp; and
+// it follows the output when the scale changes under a shown window.
+#include <tuple>
+
+#include "wayland_session.h"
+
+namespace wle2e {
+namespace {
+
+// The picture's place and pixels as the X11 program draws them at 192 pixels per inch.
+struct Reference {
+  Point at;
+  xtest::Snapshot picture;
+};
+
+// Image1's square of the client, `at` relative to the snapshot's area.
+xtest::Snapshot pictureBlock(const xtest::Snapshot& client, Point at) {
+  const auto& a = client.area();
+  std::vector<Rgb> pixels;
+  for (int y = 0; y < e2e::kControlSize; ++y) {
+    for (int x = 0; x < e2e::kControlSize; ++x)
+      pixels.push_back(client.at(a.x + at.x + x, a.y + at.y + y));
+  }
+  return xtest::Snapshot({0, 0, e2e::kControlSize, e2e::kControlSize}, std::move(pixels));
+}
+
+std::optional<Reference> x11At192Dpi() {
+  e2e::Session x(xtest::WmKind::NoWm, {"1280x1024x24", 192, {}});
+  x.launch({}, {{"HOVER_BACKEND", "x11"}});
+  const auto w = x.x.findClient("Form1");
+  if (!w) return std::nullopt;
+  std::optional<Point> at;
+  xtest::pollUntil([&] {
+    at = e2e::pictureOrigin(x.x.clientSnapshot(*w));
+    return at && x.x.clientPixel(*w, at->x + e2e::kDiscCentre, at->y + e2e::kDiscCentre) ==
+                     e2e::kRed;
+  });
+  if (!at) return std::nullopt;
+  return Reference{*at, pictureBlock(x.x.clientSnapshot(*w), *at)};
+}
+
+int differences(const xtest::Snapshot& a, const xtest::Snapshot& b) {
+  int n = 0;
+  for (int y = 0; y < e2e::kControlSize; ++y) {
+    for (int x = 0; x < e2e::kControlSize; ++x) n += a.at(x, y) != b.at(x, y);
+  }
+  return n;
+}
+
+enum class When { FromTheStart, AfterTheFirstPaint };
+void PrintTo(When w, std::ostream* os) {
+  *os << (w == When::FromTheStart ? "FromTheStart" : "AfterTheFirstPaint");
+}
+
+class ScaleTwo : public testing::TestWithParam<std::tuple<Frame, When>> {};
+
+TEST_P(ScaleTwo, LaysOutAsAtTwiceTheDensityAndDrawsThePictureCrisp) {
+  const auto [frame, when] = GetParam();
+  const auto reference = x11At192Dpi();
+  ASSERT_TRUE(reference) << "the X11 program at 192 dpi painted no picture";
+
+  Session s({frame, when == When::FromTheStart ? 2 : 1});
+  ASSERT_TRUE(s.start({}, when == When::FromTheStart ? reference->at : e2e::kImageAt));
+  // Where the whole window fits on the 512 x 384 layout of scale 2.
+  ASSERT_TRUE(s.sway.command("[title=Form1] move position 0 0"));
+  if (when == When::AfterTheFirstPaint) {
+    ASSERT_TRUE(s.sway.setScale(2));
+  }
+  if (!s.waitImageAt(reference->at)) {
+    const auto o = e2e::pictureOrigin(s.clientSnapshot());
+    ADD_FAILURE() << "the picture is at " << (o ? std::to_string(o->x) + "," + std::to_string(o->y) : "nowhere")
+                  << ", the X11 program's at 192 dpi at " << reference->at.x << "," << reference->at.y;
+  }
+  s.shot("scale2");
+
+  const auto v = s.view();
+  ASSERT_TRUE(v);
+  if (frame == Frame::Sway) {
+    EXPECT_EQ(s.client().width, 2 * kDesignedWidth);
+    EXPECT_EQ(s.client().height, 2 * kDesignedHeight);
+  } else {
+    EXPECT_EQ(v->content.width, 2 * kDesignedWidth);
+    EXPECT_EQ(v->content.height, 2 * kDesignedHeight);
+  }
+  // A buffer of scale 1 would be doubled: every picture pixel twice, no longer the 103
+  // pixels of the X11 one.
+  const auto client = s.clientSnapshot();
+  EXPECT_EQ(differences(pictureBlock(client, reference->at), reference->picture), 0)
+      << "the picture is not the X11 program's at 192 dpi, pixel for pixel";
+  expectOnlyDiscOverFace(client, reference->at);
+
+  s.moveInClient(reference->at.x + e2e::kDiscCentre, reference->at.y + e2e::kDiscCentre);
+  EXPECT_TRUE(s.waitShown(Shown::Hover)) << e2e::shownText(s.shown());
+  s.moveInClient(reference->at.x / 2, reference->at.y / 2);
+  EXPECT_TRUE(s.waitShown(Shown::Normal)) << e2e::shownText(s.shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sway, ScaleTwo,
+    testing::Combine(testing::Values(Frame::Sway, Frame::Own),
+                     testing::Values(When::FromTheStart, When::AfterTheFirstPaint)),
+    [](const testing::TestParamInfo<std::tuple<Frame, When>>& p) {
+      return frameName(std::get<0>(p.param)) + "_" + testing::PrintToString(std::get<1>(p.param));
+    });
+
+}  // namespace
+}  // namespace wle2e

@@ -1,0 +1,76 @@
+#include "toolkit/wayland/output_scale.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tk::wayland::OutputScales;
+
+TEST(OutputScales, AWindowDrawsAtTheDensestOutputItIsOn) {
+  OutputScales s;
+  EXPECT_EQ(s.scaleFor({}), 1) << "no output at all";
+  s.announce(1, 1);
+  s.announce(2, 2);
+  EXPECT_EQ(s.scaleFor({}), 1) << "a scale counts from its output's done";
+  EXPECT_FALSE(s.done(1));
+  EXPECT_TRUE(s.done(2));
+  EXPECT_EQ(s.scaleFor({1}), 1);
+  EXPECT_EQ(s.scaleFor({2}), 2);
+  EXPECT_EQ(s.scaleFor({1, 2}), 2);
+  // On no output yet, or only on outputs not known: the densest of all.
+  EXPECT_EQ(s.scaleFor({}), 2);
+  EXPECT_EQ(s.scaleFor({7}), 2);
+  s.announce(2, 3);
+  EXPECT_TRUE(s.done(2));
+  EXPECT_FALSE(s.done(2)) << "nothing changed since";
+  EXPECT_EQ(s.scaleFor({1, 2}), 3);
+  s.remove(2);
+  EXPECT_EQ(s.scaleFor({1, 2}), 1);
+}
+
+TEST(OutputScales, TheCompositorsScaleIsBoundedBeforeUse) {
+  struct Case {
+    int announced, used;
+  };
+  for (const Case& c : {Case{0, 1}, Case{-3, 1}, Case{1, 1}, Case{2, 2}, Case{8, 8}, Case{9, 8},
+                        Case{1 << 30, 8}}) {
+    EXPECT_EQ(tk::wayland::saneScale(c.announced), c.used) << c.announced;
+  }
+}
+
+TEST(ScaleArithmetic, SurfacePositionsLandOnTheBufferPixelUnderThem) {
+  struct Case {
+    double logical;
+    int scale, buffer;
+  };
+  // sway centres floating windows on half pixels: 82.5 is pixel 82 at scale 1, 165 at 2.
+  const Case cases[] = {{82.5, 1, 82},  {82.5, 2, 165}, {0.0, 2, 0},     {0.99, 1, 0},
+                        {-0.5, 1, -1},  {-0.25, 2, -1}, {199.5, 1, 199}, {1e12, 2, 100000000}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(tk::wayland::toBuffer(c.logical, c.scale), c.buffer) << c.logical << "@" << c.scale;
+  }
+  EXPECT_EQ(tk::wayland::toBuffer(tk::Size{277, 261}, 2), (tk::Size{554, 522}));
+  EXPECT_EQ(tk::wayland::toLogical(tk::Size{554, 523}, 2), (tk::Size{277, 262}));
+  EXPECT_EQ(tk::wayland::kDensityAtScale1 * 2, 192);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OutputScales, TheLargestCurrentModeIsTheScreen) {
+  tk::wayland::OutputScales s;
+  EXPECT_EQ(s.largestMode(), (tk::Size{}));
+  s.announceMode(1, 1024, 768);
+  EXPECT_EQ(s.largestMode(), (tk::Size{})) << "a mode counts from its output's done";
+  s.done(1);
+  s.announceMode(2, 1920, 1080);
+  s.announceMode(3, -5, 100000);  // nonsense from the compositor is not a screen
+  s.done(2);
+  s.done(3);
+  EXPECT_EQ(s.largestMode(), (tk::Size{1920, 1080}));
+  s.remove(2);
+  EXPECT_EQ(s.largestMode(), (tk::Size{1024, 768}));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The one connection to the compositor and the globals the backend binds.
+//
+// Start here after wayland_backend.h. Everything the compositor says first goes through
+// one registry round trip; outputs tell their scale in the round trip that the first
+// density question makes. A connection that breaks or that the compositor ends with a
+// protocol error ends the process: one line on standard error, exit code 1.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "output_scale.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_output;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
+
+namespace tk::wayland {
+
+class Display {
+ public:
+  // Connects where WAYLAND_DISPLAY (or WAYLAND_SOCKET, or wayland-0 in XDG_RUNTIME_DIR)
+  // points. Throws EWindowSystemError when nothing answers there or a global this backend
+  // cannot do without is missing.
+  Display();
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  [[nodiscard]] wl_display* display() const { return display_; }
+  [[nodiscard]] wl_compositor* compositor() const { return compositor_; }
+  [[nodiscard]] wl_shm* shm() const { return shm_; }
+  [[nodiscard]] xdg_wm_base* wmBase() const { return wmBase_; }
+  [[nodiscard]] wl_seat* seat() const { return seat_; }
+  [[nodiscard]] std::uint32_t seatVersion() const { return seatVersion_; }
+  // Null when the compositor offers no xdg-decoration: the program draws its own frame.
+  [[nodiscard]] zxdg_decoration_manager_v1* decorationManager() const { return decorations_; }
+  [[nodiscard]] std::uint32_t compositorVersion() const { return compositorVersion_; }
+
+  // The outputs' scales, with their first answers in: the first call makes the round trip
+  // that brings them.
+  const OutputScales& scales();
+  // The buffer scale for a surface on those outputs: 1 where the compositor is too old for
+  // buffer scales.
+  int bufferScaleFor(const std::set<OutputKey>& on);
+  // What has been heard so far, without asking.
+  [[nodiscard]] const OutputScales& knownScales() const { return scales_; }
+  [[nodiscard]] bool isOutput(OutputKey key) const { return outputs_.count(key) != 0; }
+  // Called when an output goes away (gone) or has a new scale, so that windows forget they
+  // were on it or follow it.
+  using OutputChanged = void (*)(void* data, OutputKey output, bool gone);
+  void setOutputChanged(OutputChanged changed, void* data) {
+    outputChanged_ = changed;
+    outputChangedData_ = data;
+  }
+
+  [[nodiscard]] int fd() const;
+  // Dispatches what libwayland has queued already.
+  void dispatchPending();
+  void roundtrip();
+  // One wait of the loop: flushes what was asked (waiting for the socket to take it when
+  // it is full), sleeps in poll() on the connection and fds[1..] for up to timeoutMs (-1:
+  // no limit), reads what came and dispatches it. fds[0] is the connection's; revents of
+  // the others tell the caller what is ready.
+  void wait(std::vector<pollfd>& fds, int timeoutMs);
+
+  // Says why the connection is gone and ends the process with exit code 1.
+  [[noreturn]] void lost() const;
+
+ private:
+  static void global(void* data, wl_registry* registry, std::uint32_t name,
+                     const char* interface, std::uint32_t version);
+  static void globalRemove(void* data, wl_registry* registry, std::uint32_t name);
+  static void outputScale(void* data, wl_output* output, std::int32_t factor);
+  static void outputDone(void* data, wl_output* output);
+  static void outputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
+                         std::int32_t height, std::int32_t refresh);
+
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  std::uint32_t compositorVersion_ = 0;
+  wl_shm* shm_ = nullptr;
+  xdg_wm_base* wmBase_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  std::uint32_t seatVersion_ = 0;
+  std::uint32_t seatName_ = 0;
+  zxdg_decoration_manager_v1* decorations_ = nullptr;
+  std::map<OutputKey, std::uint32_t> outputs_;  // bound outputs and their registry names
+  OutputScales scales_;
+  bool scalesKnown_ = false;
+  OutputChanged outputChanged_ = nullptr;
+  void* outputChangedData_ = nullptr;
+  std::string lostPrefix_;
+};
+
+}  // namespace tk::wayland

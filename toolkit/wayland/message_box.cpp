@@ -1,0 +1,94 @@
+#include "message_box.h"
+
+#include "display.h"
+#include "output_scale.h"
+#include "pointer_rules.h"
+#include "seat.h"
+#include "toolkit/color.h"
+
+namespace tk::wayland {
+
+void MessageBox::drawFace(int scale) {
+  // The screen bounds the box's width, in the buffer pixels the face is drawn in.
+  int screenWidth = display_.knownScales().largestMode().width;
+  if (screenWidth <= 0) screenWidth = 1024 * scale;
+  face_ = drawn::drawMessageBox(fonts_, spec_, kDensityAtScale1 * scale, screenWidth);
+  faceScale_ = scale;
+}
+
+MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxRequest& box,
+                       const std::string& appId, const Toplevel* parent,
+                       const CaptionPainter& caption)
+    : display_(display), fonts_(fonts), spec_(box) {
+  const int scale = parent != nullptr ? parent->scale() : display.bufferScaleFor({});
+  drawFace(scale);
+  ToplevelSpec t;
+  t.title = box.title;
+  t.appId = appId;
+  t.size = toLogical(Size{face_.image.width, face_.image.height}, scale);
+  t.fixedSize = true;
+  t.parent = parent;
+  t.caption = caption;
+  toplevel_ = std::make_unique<Toplevel>(display, events_, 0, t);
+  toplevel_->awaitConfigure();
+  toplevel_->show(ShowState::Normal);
+  takeEvents();
+  repaint();
+}
+
+void MessageBox::repaint() {
+  const int scale = toplevel_->scale();
+  if (scale != faceScale_) drawFace(scale);
+  const Size client = toplevel_->clientSize();
+  if (face_.image.width != client.width || face_.image.height != client.height) {
+    // The compositor gave another size than asked: the face sits at the top-left of it.
+    PixelImage sized{client.width, client.height,
+                     std::vector<Rgb>(static_cast<std::size_t>(client.width) *
+                                          static_cast<std::size_t>(client.height),
+                                      systemColorRgb(SystemColor::BtnFace))};
+    for (int y = 0; y < std::min(client.height, face_.image.height); ++y) {
+      for (int x = 0; x < std::min(client.width, face_.image.width); ++x) {
+        sized.at(x, y) = face_.image.at(x, y);
+      }
+    }
+    toplevel_->put(sized, Rect::fromSize(0, 0, client.width, client.height));
+    return;
+  }
+  toplevel_->put(face_.image, Rect::fromSize(0, 0, client.width, client.height));
+}
+
+void MessageBox::takeEvents() {
+  Event e;
+  bool repaintNeeded = false;
+  while (events_.pop(e)) {
+    if (e.kind == Event::Kind::CloseRequest) done_ = true;
+    if (e.kind == Event::Kind::Resized || e.kind == Event::Kind::DensityChanged ||
+        e.kind == Event::Kind::Expose) {
+      repaintNeeded = true;
+    }
+  }
+  if (repaintNeeded) repaint();
+}
+
+void MessageBox::pointerButton(double x, double y, std::uint32_t button, bool down) {
+  const Toplevel::Hit hit = toplevel_->hit(x, y);
+  if (hit.part != FramePart::Client) return;
+  if (button != kButtonLeft) return;
+  const bool over = face_.button.contains(hit.client);
+  if (down) {
+    armed_ = over;
+  } else {
+    if (armed_ && over) done_ = true;
+    armed_ = false;
+  }
+}
+
+void MessageBox::key(std::uint32_t evdevKey, bool down) {
+  if (!down) return;
+  if (evdevKey == kKeyEnter || evdevKey == kKeyKeypadEnter || evdevKey == kKeyEscape ||
+      evdevKey == kKeySpace) {
+    done_ = true;
+  }
+}
+
+}  // namespace tk::wayland

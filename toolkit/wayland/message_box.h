@@ -1,0 +1,46 @@
+// The modal message box as a toplevel of its own: the face drawn in memory, the nested loop
+// that runs until OK, Return, keypad Enter, Escape, space or the compositor's close.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "toolkit/backend.h"
+#include "toolkit/drawn/message_box.h"
+#include "toolkit/event_queue.h"
+#include "toplevel.h"
+
+namespace tk::wayland {
+
+class MessageBox {
+ public:
+  // The face is drawn as on X11 at the density of the parent's output (or the densest one),
+  // and again when the box moves to an output of another scale.
+  MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxRequest& box,
+             const std::string& appId, const Toplevel* parent, const CaptionPainter& caption);
+
+  [[nodiscard]] Toplevel& toplevel() { return *toplevel_; }
+  [[nodiscard]] bool done() const { return done_; }
+
+  // What the seat reports for the box's surface.
+  void pointerButton(double x, double y, std::uint32_t button, bool down);
+  void key(std::uint32_t evdevKey, bool down);
+  // The box's own events (the compositor's close, a new size or scale), taken as they come.
+  void takeEvents();
+
+ private:
+  void repaint();
+  void drawFace(int scale);
+
+  Display& display_;
+  drawn::FontLibrary& fonts_;
+  const BoxRequest& spec_;
+  EventQueue events_;
+  std::unique_ptr<Toplevel> toplevel_;
+  drawn::BoxFace face_;
+  int faceScale_ = 0;
+  bool armed_ = false;
+  bool done_ = false;
+};
+
+}  // namespace tk::wayland

@@ -1,0 +1,156 @@
+#include "shm_buffers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "display.h"
+#include "toolkit/errors.h"
+
+namespace tk::wayland {
+
+namespace {
+// Larger than any output this program meets, small enough that the byte count of a buffer
+// fits comfortably in every type it passes through.
+constexpr int kMaxSide = 16384;
+// weston shows the X byte as alpha: it must be opaque.
+constexpr std::uint32_t kOpaque = 0xff000000U;
+}  // namespace
+
+struct ShmBuffers::Buffer {
+  ShmBuffers* owner = nullptr;
+  std::size_t slot = 0;
+  wl_buffer* buffer = nullptr;
+  void* data = MAP_FAILED;
+  std::size_t bytes = 0;
+  int stride = 0;
+
+  ~Buffer() {
+    if (buffer != nullptr) wl_buffer_destroy(buffer);
+    if (data != MAP_FAILED) munmap(data, bytes);
+  }
+};
+
+ShmBuffers::ShmBuffers(Display& display) : display_(display) {}
+
+ShmBuffers::~ShmBuffers() = default;
+
+void ShmBuffers::release(void* data, wl_buffer*) {
+  auto* b = static_cast<Buffer*>(data);
+  b->owner->slots_.released(b->slot);
+  for (std::size_t slot : b->owner->slots_.takeDropped()) b->owner->buffers_[slot].reset();
+}
+
+std::unique_ptr<ShmBuffers::Buffer> ShmBuffers::allocate(std::size_t slot, Size size) {
+  if (size.width <= 0 || size.height <= 0 || size.width > kMaxSide || size.height > kMaxSide) {
+    throw EOutOfResources("Out of memory for the window's pixels");
+  }
+  auto b = std::make_unique<Buffer>();
+  b->owner = this;
+  b->slot = slot;
+  b->stride = size.width * 4;
+  b->bytes = static_cast<std::size_t>(b->stride) * static_cast<std::size_t>(size.height);
+  const int fd = memfd_create("hover-buffer", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(b->bytes)) != 0) {
+    if (fd >= 0) close(fd);
+    throw EOutOfResources("Out of memory for the window's pixels");
+  }
+  b->data = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (b->data == MAP_FAILED) {
+    close(fd);
+    throw EOutOfResources("Out of memory for the window's pixels");
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(display_.shm(), fd, static_cast<std::int32_t>(b->bytes));
+  b->buffer = wl_shm_pool_create_buffer(pool, 0, size.width, size.height, b->stride,
+                                        WL_SHM_FORMAT_XRGB8888);
+  // The buffer keeps the pool's memory; neither the pool nor the fd is needed again.
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  static const wl_buffer_listener listener{&ShmBuffers::release};
+  wl_buffer_add_listener(b->buffer, &listener, b.get());
+  return b;
+}
+
+std::uint32_t* ShmBuffers::pixels(std::size_t slot) const {
+  return static_cast<std::uint32_t*>(buffers_[slot]->data);
+}
+
+Size ShmBuffers::size() const {
+  return current_ ? slots_.sizeOf(*current_) : Size{};
+}
+
+void ShmBuffers::begin(Size size) {
+  if (current_) return;
+  std::optional<BufferSlots::Pick> pick;
+  while (!(pick = slots_.acquire(size))) {
+    // Every buffer is on screen or about to be: the compositor releases one soon.
+    std::vector<pollfd> fds(1);
+    display_.wait(fds, -1);
+  }
+  for (std::size_t slot : slots_.takeDropped()) buffers_[slot].reset();
+  if (pick->fresh) {
+    if (buffers_.size() <= pick->slot) buffers_.resize(pick->slot + 1);
+    try {
+      buffers_[pick->slot] = allocate(pick->slot, size);
+    } catch (...) {
+      slots_.abandon(pick->slot);
+      throw;
+    }
+  }
+  current_ = pick->slot;
+  damage_ = {};
+  const Rect& r = pick->catchUp;
+  if (!r.empty() && slots_.newest()) {
+    const std::uint32_t* from = pixels(*slots_.newest());
+    std::uint32_t* to = pixels(pick->slot);
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
+                             static_cast<std::size_t>(r.left);
+      std::memcpy(to + at, from + at, static_cast<std::size_t>(r.width()) * 4);
+    }
+  }
+}
+
+void ShmBuffers::copy(const PixelImage& image, const Rect& area, Point at) {
+  const Rect source = area.intersected(Rect::fromSize(0, 0, image.width, image.height));
+  if (source.empty()) return;
+  const Rgb* first = image.pixels.data() +
+                     static_cast<std::size_t>(source.top) * static_cast<std::size_t>(image.width) +
+                     static_cast<std::size_t>(source.left);
+  copyRows(first, static_cast<std::size_t>(image.width), source.translated(at.x, at.y));
+}
+
+void ShmBuffers::copyRows(const Rgb* rows, std::size_t stride, const Rect& area) {
+  if (!current_) return;
+  const Size size = slots_.sizeOf(*current_);
+  const Rect target = area.intersected(Rect::fromSize(0, 0, size.width, size.height));
+  if (target.empty()) return;
+  std::uint32_t* to = pixels(*current_);
+  for (int y = target.top; y < target.bottom; ++y) {
+    const Rgb* in = rows + static_cast<std::size_t>(y - area.top) * stride +
+                    static_cast<std::size_t>(target.left - area.left);
+    std::uint32_t* out = to + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
+                         static_cast<std::size_t>(target.left);
+    for (int x = 0; x < target.width(); ++x) out[x] = in[x] | kOpaque;
+  }
+  damage_ = damage_.united(target);
+}
+
+void ShmBuffers::attach(wl_surface* surface) {
+  if (!current_) return;
+  wl_surface_attach(surface, buffers_[*current_]->buffer, 0, 0);
+  const Rect d = damage_;
+  if (display_.compositorVersion() >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(surface, d.left, d.top, d.width(), d.height());
+  } else {
+    wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
+  }
+  slots_.committed(*current_, d);
+  current_.reset();
+  damage_ = {};
+}
+
+}  // namespace tk::wayland

@@ -1,0 +1,343 @@
+#include "toplevel.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+
+#include "display.h"
+#include "pointer_rules.h"
+#include "xdg-decoration-client.h"
+#include "xdg-shell-client.h"
+
+namespace tk::wayland {
+
+namespace {
+// A configured size beyond this is not a window this program can draw.
+constexpr std::int32_t kMaxLogical = 16384;
+}  // namespace
+
+void Toplevel::onConfigure(void* data, xdg_surface*, std::uint32_t serial) {
+  static_cast<Toplevel*>(data)->apply(serial);
+}
+
+void Toplevel::onToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width,
+                                   std::int32_t height, wl_array* states) {
+  auto* self = static_cast<Toplevel*>(data);
+  // 0 (or nonsense) leaves the size to the client.
+  const bool sized = width > 0 && height > 0 && width <= kMaxLogical && height <= kMaxLogical;
+  self->pendingSize_ = sized ? Size{width, height} : Size{};
+  self->pendingMaximized_ = self->pendingFullscreen_ = self->pendingActivated_ = false;
+  const auto* begin = static_cast<const std::uint32_t*>(states->data);
+  const std::size_t count = states->size / sizeof(std::uint32_t);
+  for (std::size_t i = 0; i < count; ++i) {
+    switch (begin[i]) {
+      case XDG_TOPLEVEL_STATE_MAXIMIZED: self->pendingMaximized_ = true; break;
+      case XDG_TOPLEVEL_STATE_FULLSCREEN: self->pendingFullscreen_ = true; break;
+      case XDG_TOPLEVEL_STATE_ACTIVATED: self->pendingActivated_ = true; break;
+      default: break;
+    }
+  }
+}
+
+void Toplevel::onClose(void* data, xdg_toplevel*) {
+  static_cast<Toplevel*>(data)->push(Event::Kind::CloseRequest);
+}
+
+void Toplevel::onDecoration(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+  static_cast<Toplevel*>(data)->pendingMode_ = mode;
+}
+
+void Toplevel::onSurfaceEnter(void* data, wl_surface*, wl_output* output) {
+  static_cast<Toplevel*>(data)->enterOutput(reinterpret_cast<OutputKey>(output));
+}
+
+void Toplevel::onSurfaceLeave(void* data, wl_surface*, wl_output* output) {
+  static_cast<Toplevel*>(data)->leaveOutput(reinterpret_cast<OutputKey>(output));
+}
+
+Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const ToplevelSpec& spec)
+    : display_(display), queue_(queue), id_(id), spec_(spec), buffers_(display) {
+  static const wl_surface_listener surfaceListener{&Toplevel::onSurfaceEnter,
+                                                   &Toplevel::onSurfaceLeave};
+  static const xdg_surface_listener xdgSurfaceListener{&Toplevel::onConfigure};
+  // Bound at version 1: the later events never come.
+  static const xdg_toplevel_listener toplevelListener{&Toplevel::onToplevelConfigure,
+                                                      &Toplevel::onClose, nullptr, nullptr};
+  static const zxdg_toplevel_decoration_v1_listener decorationListener{&Toplevel::onDecoration};
+
+  // The protocol's buffer scale is 1 until set_buffer_scale says otherwise.
+  scale_ = display.bufferScaleFor({});
+  normalGeometry_ = spec.size;
+  clientLogical_ = spec.fixedSize ? spec.size : FrameLayout::clientFor(spec.size, true);
+
+  surface_ = wl_compositor_create_surface(display.compositor());
+  wl_surface_add_listener(surface_, &surfaceListener, this);
+  xdgSurface_ = xdg_wm_base_get_xdg_surface(display.wmBase(), surface_);
+  xdg_surface_add_listener(xdgSurface_, &xdgSurfaceListener, this);
+  toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+  xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
+  if (spec.parent != nullptr) xdg_toplevel_set_parent(toplevel_, spec.parent->toplevel_);
+  xdg_toplevel_set_title(toplevel_, spec.title.c_str());
+  xdg_toplevel_set_app_id(toplevel_, spec.appId.c_str());
+  if (display.decorationManager() != nullptr) {
+    decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(display.decorationManager(),
+                                                                      toplevel_);
+    zxdg_toplevel_decoration_v1_add_listener(decoration_, &decorationListener, this);
+    zxdg_toplevel_decoration_v1_set_mode(decoration_,
+                                         ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  }
+  csd_ = decoration_ == nullptr;  // until the compositor answers the request
+  if (spec.fixedSize) boundBoxSize();
+  // The first commit carries no buffer: it asks for the first configure.
+  wl_surface_commit(surface_);
+}
+
+Toplevel::~Toplevel() {
+  if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
+  xdg_toplevel_destroy(toplevel_);
+  xdg_surface_destroy(xdgSurface_);
+  wl_surface_destroy(surface_);
+}
+
+// A box is not to be resized: its geometry, with or without the program's own frame.
+void Toplevel::boundBoxSize() {
+  const Size bound = csd_ ? FrameLayout::outerFor(spec_.size, true) : spec_.size;
+  xdg_toplevel_set_min_size(toplevel_, bound.width, bound.height);
+  xdg_toplevel_set_max_size(toplevel_, bound.width, bound.height);
+}
+
+void Toplevel::awaitConfigure() {
+  while (!configured_) display_.roundtrip();
+}
+
+void Toplevel::push(Event::Kind kind) {
+  Event e;
+  e.kind = kind;
+  e.window = id_;
+  switch (kind) {
+    case Event::Kind::Resized: e.size = clientSize(); break;
+    case Event::Kind::StateChanged: e.show = reported_; break;
+    case Event::Kind::DensityChanged: e.code = kDensityAtScale1 * scale_; break;
+    case Event::Kind::Expose:
+      e.area = Rect::fromSize(0, 0, clientSize().width, clientSize().height);
+      break;
+    default: break;
+  }
+  queue_.push(e);
+}
+
+Size Toplevel::outerBuffer() const {
+  return toBuffer(csd_ ? FrameLayout::outerFor(clientLogical_, edges()) : clientLogical_, scale_);
+}
+
+FrameLayout Toplevel::layout() const {
+  return FrameLayout(outerBuffer(), scale_, edges(), spec_.fixedSize);
+}
+
+void Toplevel::apply(std::uint32_t serial) {
+  const Size before = clientSize();
+  const Size outerBefore = outerBuffer();
+  const bool wasCsd = csd_;
+  csd_ = decoration_ == nullptr || pendingMode_ != ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+  const bool lookChanged = activated_ != pendingActivated_ || maximized_ != pendingMaximized_ ||
+                           wasCsd != csd_;
+  maximized_ = pendingMaximized_;
+  fullscreen_ = pendingFullscreen_;
+  activated_ = pendingActivated_;
+  if (spec_.fixedSize) {
+    clientLogical_ = spec_.size;
+    if (wasCsd != csd_) boundBoxSize();
+  } else {
+    // The configured size is the window geometry: the outer one where the program draws
+    // the frame, the client where the compositor does. When the decoration mode flips, the
+    // geometry stays, so sway's echo of it (with the new mode) changes nothing.
+    const bool sized = pendingSize_.width > 0;
+    if (sized && !maximized_ && !fullscreen_) normalGeometry_ = pendingSize_;
+    const Size geometry = sized ? pendingSize_ : normalGeometry_;
+    clientLogical_ = csd_ ? FrameLayout::clientFor(geometry, edges()) : geometry;
+  }
+  xdg_surface_ack_configure(xdgSurface_, serial);
+  configured_ = true;
+  needsCommit_ = true;
+  if (lookChanged) frameDirty_ = true;
+  relayout();
+  if (clientSize() != before) {
+    push(Event::Kind::Resized);
+  } else if (outerBuffer() != outerBefore) {
+    // Only the frame changed (it came or went): the new buffer needs the client's pixels
+    // all the same.
+    push(Event::Kind::Expose);
+  }
+  const ShowState now = maximized_ ? ShowState::Maximized : ShowState::Normal;
+  if (now != reported_) {
+    reported_ = now;
+    push(Event::Kind::StateChanged);
+  }
+}
+
+// After any change of size, scale or decoration mode.
+void Toplevel::relayout() {
+  const Size geometry = toLogical(outerBuffer(), scale_);
+  xdg_surface_set_window_geometry(xdgSurface_, 0, 0, geometry.width, geometry.height);
+  if (committedOuter_ != outerBuffer() || !mapped_) {
+    awaitingContent_ = true;
+    frameDirty_ = true;
+  }
+}
+
+void Toplevel::rescale() {
+  const int next = display_.bufferScaleFor(outputs_);
+  if (next == scale_) return;
+  scale_ = next;
+  relayout();
+  push(Event::Kind::DensityChanged);
+  push(Event::Kind::Resized);
+}
+
+void Toplevel::enterOutput(OutputKey output) {
+  if (!display_.isOutput(output)) return;
+  outputs_.insert(output);
+  rescale();
+}
+
+void Toplevel::leaveOutput(OutputKey output) {
+  outputs_.erase(output);
+  // Off every output the window keeps the scale it has: nothing shows it anyway.
+  if (!outputs_.empty()) rescale();
+}
+
+void Toplevel::show(ShowState state) {
+  if (!shown_) {
+    shown_ = true;
+    // Asked after the first configure: before it, compositors take no state requests.
+    if (state == ShowState::Maximized) xdg_toplevel_set_maximized(toplevel_);
+    if (state == ShowState::Minimized) minimizeWhenMapped_ = true;
+    return;
+  }
+  switch (state) {
+    case ShowState::Minimized: xdg_toplevel_set_minimized(toplevel_); break;
+    case ShowState::Maximized: xdg_toplevel_set_maximized(toplevel_); break;
+    case ShowState::Normal:
+      if (maximized_) xdg_toplevel_unset_maximized(toplevel_);
+      break;
+  }
+}
+
+Point Toplevel::clientOrigin() const {
+  if (!csd_) return Point{};
+  const Rect c = layout().client();
+  return Point{c.left, c.top};
+}
+
+void Toplevel::put(const PixelImage& image, const Rect& area) {
+  const Size client = clientSize();
+  if (image.width != client.width || image.height != client.height) return;
+  buffers_.begin(outerBuffer());
+  buffers_.copy(image, area, clientOrigin());
+  awaitingContent_ = false;
+}
+
+void Toplevel::put(const PixelBand& band) {
+  // A paint for a size the window no longer has: the Resized event on its way brings a
+  // paint of the whole new client.
+  const Size client = clientSize();
+  if (layerSize_ != client || band.pixels == nullptr || band.area.empty()) return;
+  buffers_.begin(outerBuffer());
+  const Rect inClient = band.area.intersected(Rect::fromSize(0, 0, client.width, client.height));
+  if (inClient.empty()) return;
+  const Point o = clientOrigin();
+  const auto stride = static_cast<std::size_t>(band.area.width());
+  const Rgb* first = band.pixels +
+                     static_cast<std::size_t>(inClient.top - band.area.top) * stride +
+                     static_cast<std::size_t>(inClient.left - band.area.left);
+  buffers_.copyRows(first, stride, inClient.translated(o.x, o.y));
+  awaitingContent_ = false;
+}
+
+void Toplevel::paintFrame() {
+  const FrameLayout l = layout();
+  const Size outer = l.outer();
+  if (frameImage_.width != outer.width || frameImage_.height != outer.height) {
+    frameImage_ = PixelImage{outer.width, outer.height,
+                             std::vector<Rgb>(static_cast<std::size_t>(outer.width) *
+                                              static_cast<std::size_t>(outer.height))};
+  }
+  FrameLook look{activated_, maximized_, buttons_.armed()};
+  wayland::paintFrame(frameImage_, l, look);
+  if (spec_.caption) {
+    spec_.caption(frameImage_, captionArea(l), spec_.title, captionColor(look), scale_);
+  }
+  const Rect& c = l.client();
+  for (const Rect& r : {Rect{0, 0, outer.width, c.top}, Rect{0, c.top, c.left, outer.height},
+                        Rect{c.right, c.top, outer.width, outer.height},
+                        Rect{c.left, c.bottom, c.right, outer.height}}) {
+    if (!r.empty()) buffers_.copy(frameImage_, r, Point{});
+  }
+}
+
+void Toplevel::flush() {
+  if (!configured_ || !shown_ || awaitingContent_) return;
+  if (csd_ && frameDirty_) {
+    buffers_.begin(outerBuffer());
+    paintFrame();
+  }
+  frameDirty_ = false;
+  if (!buffers_.started() && !needsCommit_) return;
+  if (buffers_.started()) {
+    if (committedScale_ != scale_) {
+      wl_surface_set_buffer_scale(surface_, scale_);
+      committedScale_ = scale_;
+    }
+    committedOuter_ = buffers_.size();
+    buffers_.attach(surface_);
+  }
+  wl_surface_commit(surface_);
+  needsCommit_ = false;
+  if (!mapped_) {
+    mapped_ = true;
+    if (minimizeWhenMapped_) xdg_toplevel_set_minimized(toplevel_);
+  }
+}
+
+Toplevel::Hit Toplevel::hit(double x, double y) const {
+  const Point p{toBuffer(x, scale_), toBuffer(y, scale_)};
+  if (!csd_) return Hit{FramePart::Client, p};
+  const FrameLayout l = layout();
+  return Hit{l.partAt(p), Point{p.x - l.client().left, p.y - l.client().top}};
+}
+
+void Toplevel::framePress(FramePart part, std::uint32_t button, std::uint32_t serial,
+                          wl_seat* seat, double x, double y) {
+  if (button == kButtonRight && part == FramePart::Title) {
+    xdg_toplevel_show_window_menu(toplevel_, seat, serial, static_cast<std::int32_t>(x),
+                                  static_cast<std::int32_t>(y));
+    return;
+  }
+  if (button != kButtonLeft) return;
+  if (buttons_.press(part)) {
+    frameDirty_ = true;
+  } else if (part == FramePart::Title) {
+    xdg_toplevel_move(toplevel_, seat, serial);
+  } else if (const std::uint32_t edge = resizeEdgeOf(part); edge != 0 && !spec_.fixedSize) {
+    xdg_toplevel_resize(toplevel_, seat, serial, edge);
+  }
+}
+
+void Toplevel::frameRelease(FramePart part, std::uint32_t button) {
+  if (button != kButtonLeft || buttons_.armed() == FramePart::Client) return;
+  frameDirty_ = true;
+  switch (buttons_.release(part)) {
+    case FramePart::Close: push(Event::Kind::CloseRequest); break;
+    case FramePart::Maximize:
+      if (maximized_) {
+        xdg_toplevel_unset_maximized(toplevel_);
+      } else {
+        xdg_toplevel_set_maximized(toplevel_);
+      }
+      break;
+    case FramePart::Minimize: xdg_toplevel_set_minimized(toplevel_); break;
+    default: break;
+  }
+}
+
+}  // namespace tk::wayland

@@ -1,0 +1,156 @@
+// One xdg toplevel: the program's window or a message box.
+//
+// It asks for server-side decorations where the compositor offers them and draws its own
+// frame (decoration.h) where it does not or answers client-side; follows configure events
+// (size, maximised, activated) and the outputs the surface is on (its scale); and puts
+// frames together in its buffers, committing when the loop is about to sleep. What it learns
+// goes to the backend's queue as the layer's events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "decoration.h"
+#include "output_scale.h"
+#include "shm_buffers.h"
+#include "toolkit/backend.h"
+#include "toolkit/event_queue.h"
+
+struct wl_surface;
+struct wl_seat;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_toplevel_decoration_v1;
+struct wl_output;
+struct wl_array;
+
+namespace tk::wayland {
+
+class Display;
+
+// Draws a caption's text into the frame image, within area, in the colour, at the scale.
+using CaptionPainter = std::function<void(PixelImage& image, const Rect& area,
+                                          const std::string& text, Rgb color, int scale)>;
+
+struct ToplevelSpec {
+  std::string title;
+  std::string appId;
+  // Logical pixels. A window's size is its window geometry as designed: the outer size with
+  // the program's own frame, the client's where the compositor draws the frame (which it
+  // never measures out to the client). A box's (fixedSize) is its client size.
+  Size size;
+  bool fixedSize = false;   // a box: the compositor is asked not to resize it
+  const class Toplevel* parent = nullptr;
+  CaptionPainter caption;   // may be empty: no text in the title bar
+};
+
+class Toplevel {
+ public:
+  Toplevel(Display& display, EventQueue& queue, WindowId id, const ToplevelSpec& spec);
+  ~Toplevel();
+  Toplevel(const Toplevel&) = delete;
+  Toplevel& operator=(const Toplevel&) = delete;
+
+  // Round trips until the compositor has said how it wants the window: its decorations and
+  // maybe a size. The window is not on screen until the first frame is committed.
+  void awaitConfigure();
+  void show(ShowState state);
+
+  [[nodiscard]] WindowId id() const { return id_; }
+  [[nodiscard]] wl_surface* surface() const { return surface_; }
+  [[nodiscard]] xdg_toplevel* xdgToplevel() const { return toplevel_; }
+  [[nodiscard]] Size clientSize() const { return toBuffer(clientLogical_, scale_); }
+  [[nodiscard]] int scale() const { return scale_; }
+  [[nodiscard]] bool ownFrame() const { return csd_; }
+  [[nodiscard]] bool maximized() const { return maximized_; }
+
+  // Client pixels into the next frame: area of a client-sized image (the box's face), or a
+  // band of the layer's paint (its area in client coordinates, its rows packed).
+  void put(const PixelImage& image, const Rect& area);
+  void put(const PixelBand& band);
+  // The layer has taken the Resized event for this size: its paints are for it from now.
+  void layerKnows(Size size) { layerSize_ = size; }
+  // Commits the frame being put together, or an acknowledged configure, if there is one
+  // and the client's pixels for the current size are in.
+  void flush();
+
+  // wl_surface.enter and leave.
+  void enterOutput(OutputKey output);
+  void leaveOutput(OutputKey output);
+  void outputScaleChanged() { rescale(); }
+
+  // Where a surface position (logical, as wl_pointer gives it) falls: the frame part, and
+  // the client position in buffer pixels.
+  struct Hit {
+    FramePart part = FramePart::Client;
+    Point client;
+  };
+  [[nodiscard]] Hit hit(double x, double y) const;
+  // A press or release of an evdev button on the frame.
+  void framePress(FramePart part, std::uint32_t button, std::uint32_t serial, wl_seat* seat,
+                  double x, double y);
+  void frameRelease(FramePart part, std::uint32_t button);
+
+ private:
+  static void onConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
+  static void onToplevelConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width,
+                                  std::int32_t height, wl_array* states);
+  static void onClose(void* data, xdg_toplevel* toplevel);
+  static void onDecoration(void* data, zxdg_toplevel_decoration_v1* d, std::uint32_t mode);
+  static void onSurfaceEnter(void* data, wl_surface* surface, wl_output* output);
+  static void onSurfaceLeave(void* data, wl_surface* surface, wl_output* output);
+
+  void apply(std::uint32_t serial);
+  void relayout();
+  void rescale();
+  void paintFrame();
+  void boundBoxSize();
+  void push(Event::Kind kind);
+  [[nodiscard]] bool edges() const { return csd_ && !maximized_ && !fullscreen_; }
+  [[nodiscard]] Size outerBuffer() const;
+  [[nodiscard]] FrameLayout layout() const;
+  [[nodiscard]] Point clientOrigin() const;
+
+  Display& display_;
+  EventQueue& queue_;
+  WindowId id_;
+  ToplevelSpec spec_;
+  wl_surface* surface_ = nullptr;
+  xdg_surface* xdgSurface_ = nullptr;
+  xdg_toplevel* toplevel_ = nullptr;
+  zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+  ShmBuffers buffers_;
+
+  // What the compositor said in the configure sequence being received.
+  Size pendingSize_;
+  bool pendingMaximized_ = false;
+  bool pendingFullscreen_ = false;
+  bool pendingActivated_ = false;
+  std::uint32_t pendingMode_ = 0;
+
+  bool configured_ = false;
+  bool shown_ = false;
+  bool mapped_ = false;
+  bool minimizeWhenMapped_ = false;
+  bool csd_ = true;
+  bool maximized_ = false;
+  bool fullscreen_ = false;
+  bool activated_ = false;
+  Size normalGeometry_;  // logical window geometry when neither maximised nor fullscreen
+  Size clientLogical_;
+  int scale_ = 1;
+  int committedScale_ = 1;
+  Size committedOuter_;  // the size of the buffer last attached
+  Size layerSize_;       // the client size the layer paints for
+  std::set<OutputKey> outputs_;
+  bool needsCommit_ = false;     // an acknowledged configure waits for a commit
+  bool awaitingContent_ = true;  // the client's pixels at the current size are not in yet
+  bool frameDirty_ = true;
+  PixelImage frameImage_;
+  FrameButtons buttons_;
+  ShowState reported_ = ShowState::Normal;
+};
+
+}  // namespace tk::wayland

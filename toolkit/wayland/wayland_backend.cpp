@@ -1,0 +1,264 @@
+#include "wayland_backend.h"
+
+#include <wayland-client.h>
+
+#include <stdexcept>
+
+#include "create.h"
+#include "toolkit/errors.h"
+#include "toolkit/posix/process_info.h"
+
+namespace tk::wayland {
+
+std::unique_ptr<Backend> createBackend() { return std::make_unique<WaylandBackend>(); }
+
+WaylandBackend::WaylandBackend()
+    : fonts_([] { return posix::programName(posix::commandLine()); }),
+      seat_(display_, *this),
+      appId_(posix::programName(posix::commandLine())) {
+  display_.setOutputChanged(&WaylandBackend::outputChanged, this);
+}
+
+WaylandBackend::~WaylandBackend() {
+  windows_.clear();
+  wl_display_flush(display_.display());
+}
+
+void WaylandBackend::outputChanged(void* data, OutputKey output, bool gone) {
+  auto* self = static_cast<WaylandBackend*>(data);
+  for (auto& [id, t] : self->windows_) {
+    if (gone) {
+      t->leaveOutput(output);
+    } else {
+      t->outputScaleChanged();
+    }
+  }
+  if (self->box_ != nullptr && !gone) self->box_->toplevel().outputScaleChanged();
+}
+
+// --- screen -------------------------------------------------------------------------------
+
+int WaylandBackend::screenDensity() {
+  // Before any window is on an output, the densest output decides, as it does for the
+  // first frame of a window.
+  if (!windows_.empty()) return kDensityAtScale1 * windows_.begin()->second->scale();
+  return kDensityAtScale1 * display_.bufferScaleFor({});
+}
+
+Size WaylandBackend::screenSize() const {
+  // Output modes come in the round trip that the first density question makes.
+  return display_.knownScales().largestMode();
+}
+
+int WaylandBackend::textHeight(const FontRequest& font) {
+  return fonts_.open(font, font.height == 0 ? screenDensity() : 96).height();
+}
+
+CaptionPainter WaylandBackend::captionPainter() {
+  return [this](PixelImage& image, const Rect& area, const std::string& text, Rgb color,
+                int scale) {
+    drawn::Font& font = drawn::messageBoxFont(fonts_, kDensityAtScale1 * scale);
+    const Point origin{area.left, area.top + (area.height() - font.height()) / 2};
+    font.draw(image, origin, text, color, area);
+  };
+}
+
+ShowState WaylandBackend::startupShowState() {
+  return posix::showStateFromArguments(posix::commandLine());
+}
+
+// --- windows ------------------------------------------------------------------------------
+
+WindowId WaylandBackend::createApplicationWindow(const std::string&, const PixelImage*) {
+  // Wayland has no window that is never shown: the task bar finds the program by app_id.
+  applicationWindow_ = nextId_++;
+  return applicationWindow_;
+}
+
+WindowId WaylandBackend::createWindow(const WindowRequest& request) {
+  ToplevelSpec spec;
+  spec.title = request.caption;
+  spec.appId = appId_;
+  // The compositor places the window; only the size is the program's to ask for.
+  spec.size = Size{request.outer.width(), request.outer.height()};
+  spec.caption = captionPainter();
+  const WindowId id = nextId_++;
+  auto t = std::make_unique<Toplevel>(display_, queue_, id, spec);
+  t->awaitConfigure();
+  // The layer asks for the size once the window exists; events tell it later changes.
+  t->layerKnows(t->clientSize());
+  windows_.emplace(id, std::move(t));
+  return id;
+}
+
+void WaylandBackend::showWindow(WindowId window, ShowState state) {
+  if (Toplevel* t = find(window)) t->show(state);
+}
+
+void WaylandBackend::destroyWindow(WindowId window) {
+  if (window == applicationWindow_) applicationWindow_ = 0;
+  windows_.erase(window);
+  queue_.eraseIf([window](const Event& e) { return e.window == window; });
+}
+
+Size WaylandBackend::clientSize(WindowId window) const {
+  const Toplevel* t = find(window);
+  return t != nullptr ? t->clientSize() : Size{};
+}
+
+PixelBand WaylandBackend::lendBand(WindowId, const Rect& area) {
+  // Ordinary memory: the band is copied into the frame's shared buffer at putPixels, which
+  // also makes the pixels opaque, as weston wants the X byte.
+  try {
+    return bands_.lend(area);
+  } catch (const std::invalid_argument&) {
+    throw EOutOfResources("Out of memory for the window's pixels");
+  }
+}
+
+void WaylandBackend::putPixels(WindowId window, const PixelBand& band) {
+  if (Toplevel* t = find(window)) t->put(band);
+}
+
+Toplevel* WaylandBackend::find(WindowId window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Toplevel* WaylandBackend::find(wl_surface* surface) const {
+  for (const auto& [id, t] : windows_) {
+    if (t->surface() == surface) return t.get();
+  }
+  return nullptr;
+}
+
+// --- input --------------------------------------------------------------------------------
+
+bool WaylandBackend::overClient(const Toplevel& t, const Toplevel::Hit& hit) const {
+  const Size c = t.clientSize();
+  return hit.part == FramePart::Client && Rect::fromSize(0, 0, c.width, c.height).contains(hit.client);
+}
+
+void WaylandBackend::pointerAt(wl_surface* surface, double x, double y) {
+  if (box_ != nullptr) {
+    // Modal: the box takes no moves, the others get none. A box is not resized.
+    if (surface == box_->toplevel().surface()) {
+      seat_.showCursor(cursorNameFor(FramePart::Client), box_->toplevel().scale());
+    }
+    return;
+  }
+  Toplevel* t = find(surface);
+  if (t == nullptr) return;
+  const Toplevel::Hit hit = t->hit(x, y);
+  seat_.showCursor(cursorNameFor(hit.part), t->scale());
+  if (auto e = pointer_.move(t->id(), hit.client, overClient(*t, hit))) queue_.push(*e);
+}
+
+void WaylandBackend::pointerLeft(wl_surface* surface) {
+  if (box_ != nullptr) return;
+  if (Toplevel* t = find(surface)) {
+    if (auto e = pointer_.leave(t->id())) queue_.push(*e);
+  }
+}
+
+void WaylandBackend::pointerButton(wl_surface* surface, std::uint32_t serial, std::uint32_t timeMs,
+                                   std::uint32_t button, bool down) {
+  const double x = seat_.x();
+  const double y = seat_.y();
+  if (box_ != nullptr) {
+    Toplevel& boxTop = box_->toplevel();
+    if (surface != boxTop.surface()) return;
+    const Toplevel::Hit hit = boxTop.hit(x, y);
+    if (hit.part == FramePart::Client) {
+      box_->pointerButton(x, y, button, down);
+    } else if (down) {
+      boxTop.framePress(hit.part, button, serial, seat_.seat(), x, y);
+    } else {
+      boxTop.frameRelease(hit.part, button);
+    }
+    return;
+  }
+  Toplevel* t = find(surface);
+  if (t == nullptr) return;
+  const Toplevel::Hit hit = t->hit(x, y);
+  const bool over = overClient(*t, hit);
+  if (auto e = pointer_.button(t->id(), mouseButtonOf(button), down, hit.client, over, timeMs)) {
+    queue_.push(*e);
+    return;
+  }
+  if (down) {
+    if (!over) t->framePress(hit.part, button, serial, seat_.seat(), x, y);
+  } else {
+    t->frameRelease(hit.part, button);
+  }
+}
+
+void WaylandBackend::key(wl_surface* surface, std::uint32_t evdevKey, bool down) {
+  if (box_ != nullptr && surface == box_->toplevel().surface()) box_->key(evdevKey, down);
+}
+
+// --- the loop -----------------------------------------------------------------------------
+
+void WaylandBackend::flushAll() {
+  for (auto& [id, t] : windows_) t->flush();
+  if (box_ != nullptr) box_->toplevel().flush();
+}
+
+void WaylandBackend::waitForReady(int timeoutMs) {
+  flushAll();
+  pollFds_.resize(1);  // keeps its capacity: no allocation once the set of timers settles
+  sources_.addPollFds(pollFds_);
+  display_.wait(pollFds_, timeoutMs);
+  sources_.noteReady(pollFds_, 1);
+}
+
+bool WaylandBackend::nextEvent(Event& event, bool wait) {
+  bool looked = false;
+  for (;;) {
+    if (queue_.pop(event)) {
+      if (event.kind == Event::Kind::Resized) {
+        if (Toplevel* t = find(event.window)) t->layerKnows(event.size);
+      }
+      return true;
+    }
+    if (sources_.take(event)) return true;
+    if (!wait) {
+      // Nothing known to be waiting; one look without sleeping tells for sure.
+      if (looked) {
+        flushAll();
+        return false;
+      }
+      looked = true;
+      waitForReady(0);
+      continue;
+    }
+    waitForReady(-1);
+  }
+}
+
+// --- boxes --------------------------------------------------------------------------------
+
+void WaylandBackend::showMessageBox(const BoxRequest& box,
+                                    const std::function<void(const Event&)>& repaint) {
+  (void)repaint;  // the compositor keeps every window's last frame: nothing is exposed
+  pointer_.reset();
+  MessageBox shown(display_, fonts_, box, appId_, find(box.owner), captionPainter());
+  box_ = &shown;
+  struct Clear {
+    MessageBox*& box;
+    ~Clear() { box = nullptr; }
+  } clear{box_};
+  while (!shown.done()) {
+    flushAll();
+    pollFds_.resize(1);
+    if (sources_.quitFd() >= 0) pollFds_.push_back(pollfd{sources_.quitFd(), POLLIN, 0});
+    display_.wait(pollFds_, -1);
+    shown.takeEvents();
+    // A termination signal stays pending for the main loop, which then quits.
+    if (pollFds_.size() > 1 && (pollFds_[1].revents & POLLIN) != 0) break;
+  }
+  // The box ran a loop of its own: whatever it left waiting must be looked at again.
+  sources_.lookAgain();
+}
+
+}  // namespace tk::wayland

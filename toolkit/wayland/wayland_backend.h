@@ -1,0 +1,90 @@
+// The Wayland implementation of tk::Backend.
+//
+// Start here. One connection to the compositor (display.*), opened when the backend is
+// made; the backend's WindowId names a Toplevel (toplevel.*: xdg-shell, decorations, scale,
+// buffers); the seat (seat.*) reports the pointer and the keyboard, and pointer_rules.*
+// turns them into the layer's events; message boxes are toplevels of their own
+// (message_box.*). Timers and quit signals share the loop's one poll with the connection.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "message_box.h"
+#include "pointer_rules.h"
+#include "seat.h"
+#include "toolkit/backend.h"
+#include "toolkit/bands.h"
+#include "toolkit/drawn/fonts.h"
+#include "toolkit/event_queue.h"
+#include "toolkit/posix/event_sources.h"
+#include "toplevel.h"
+
+namespace tk::wayland {
+
+class WaylandBackend final : public Backend, private SeatSink {
+ public:
+  WaylandBackend();
+  ~WaylandBackend() override;
+
+  int screenDensity() override;
+  [[nodiscard]] ColorResolution colorResolution() const override { return {}; }
+  [[nodiscard]] Size screenSize() const override;
+  int textHeight(const FontRequest& font) override;
+  ShowState startupShowState() override;
+
+  WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
+  WindowId createWindow(const WindowRequest& request) override;
+  void showWindow(WindowId window, ShowState state) override;
+  void destroyWindow(WindowId window) override;
+  [[nodiscard]] Size clientSize(WindowId window) const override;
+  PixelBand lendBand(WindowId window, const Rect& area) override;
+  void putPixels(WindowId window, const PixelBand& band) override;
+
+  TimerId createTimer(unsigned intervalMs) override { return sources_.addTimer(intervalMs); }
+  void destroyTimer(TimerId timer) override { sources_.removeTimer(timer); }
+
+  bool nextEvent(Event& event, bool wait) override;
+
+  void showMessageBox(const BoxRequest& box,
+                      const std::function<void(const Event&)>& repaint) override;
+
+ private:
+  // SeatSink
+  void pointerAt(wl_surface* surface, double x, double y) override;
+  void pointerLeft(wl_surface* surface) override;
+  void pointerButton(wl_surface* surface, std::uint32_t serial, std::uint32_t timeMs,
+                     std::uint32_t button, bool down) override;
+  void key(wl_surface* surface, std::uint32_t evdevKey, bool down) override;
+
+  Toplevel* find(WindowId window) const;
+  Toplevel* find(wl_surface* surface) const;
+  [[nodiscard]] bool overClient(const Toplevel& t, const Toplevel::Hit& hit) const;
+  void flushAll();
+  // What draws a title bar's caption: the box's font at the window's scale.
+  CaptionPainter captionPainter();
+  // One wait in the loop's poll; timeoutMs 0 only looks.
+  void waitForReady(int timeoutMs);
+  static void outputChanged(void* data, OutputKey output, bool gone);
+
+  // Declared first so that it is closed last.
+  Display display_;
+  drawn::FontLibrary fonts_;
+  posix::LoopSources sources_;
+  EventQueue queue_;
+  Seat seat_;
+  PointerRules pointer_;
+  std::string appId_;
+  std::map<WindowId, std::unique_ptr<Toplevel>> windows_;
+  WindowId applicationWindow_ = 0;
+  WindowId nextId_ = 1;
+  MessageBox* box_ = nullptr;  // while one is up: all input goes to it
+  BandMemory bands_;
+
+  std::vector<pollfd> pollFds_;
+};
+
+}  // namespace tk::wayland
