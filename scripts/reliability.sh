@@ -43,12 +43,11 @@ step "sanitize preset: build, then the ctest tests under ASan+UBSan (leaks on)"
 t=$(date +%s)
 cmake --preset sanitize -B "$sanitize_build" >/dev/null
 cmake --build "$sanitize_build" -j"$jobs"
-# The sanitize test preset's environment, for a build directory of any name. The
-# reliability tests run the release program below: their fault library stands in for the
-# allocator, which the sanitizers replace.
+# The sanitize test preset's environment, for a build directory of any name. The tree has
+# no reliability tests: they run the release program below, as their fault library stands
+# in for the allocator, which the sanitizers replace.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$sanitize_build" -LE reliability -j"$jobs" --output-on-failure \
-  >"$logs/sanitize.log" 2>&1 ||
+  ctest --test-dir "$sanitize_build" -j"$jobs" --output-on-failure >"$logs/sanitize.log" 2>&1 ||
   failed+=("sanitize: ctest under ASan+UBSan (see $logs/sanitize.log)")
 grep -E '^[0-9]+% tests passed|^\s+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Child aborted)\)' \
   "$logs/sanitize.log" || true
