@@ -1,8 +1,6 @@
-// The benchmark's plumbing: child processes, private X servers, reading the screen and
-// moving the pointer through XTest, and what /proc says about a process.
-//
-// Xlib stays in harness.cpp; its macros (None, Bool, Status) would leak into the
-// measurements otherwise.
+// The benchmark's plumbing on the tests' X kit (tests/support/x): child processes, private X
+// servers, reading the screen and moving the pointer through XTest, and what /proc says
+// about a process, in the shapes the measurements use.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +13,7 @@
 #include <string>
 #include <vector>
 
-struct _XDisplay;
+#include "xtest.h"
 
 namespace bench {
 
@@ -31,26 +29,21 @@ void sleepUntil(Clock::time_point when);
 // A child process, terminated (SIGTERM, then SIGKILL) and reaped by the destructor.
 class Process {
  public:
-  // argv[0] is the file to run; display, if not empty, becomes DISPLAY. Output goes to
-  // logPath, or nowhere if it is empty. passFd stays open in the child under its number.
+  // argv[0] is the file to run; display, if not empty, becomes DISPLAY. Standard output
+  // and error go to logPath, or nowhere if it is empty.
   Process(const std::vector<std::string>& argv, const std::string& display,
-          const std::string& logPath = {}, int passFd = -1);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+          const std::string& logPath = {});
 
-  [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] pid_t pid() const { return process_->pid(); }
   // When the process was started, taken just before the spawn.
   [[nodiscard]] Clock::time_point started() const { return started_; }
-  [[nodiscard]] bool running();
-  // SIGTERM, up to `grace` to end, then SIGKILL. Returns the wait status.
-  int terminate(Seconds grace = Seconds(5));
+  [[nodiscard]] bool running() { return process_->running(); }
+  // SIGTERM, a short grace, then SIGKILL. Returns the exit code, 128 + signal if killed.
+  int terminate() { return process_->terminate(); }
 
  private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int status_ = 0;
   Clock::time_point started_;
+  std::unique_ptr<xtest::Process> process_;
 };
 
 // A private virtual X server with no window manager: 1280x1024 at 24 bits unless told
@@ -58,11 +51,10 @@ class Process {
 class XServer {
  public:
   explicit XServer(const std::string& screen = "1280x1024x24");
-  [[nodiscard]] const std::string& display() const { return display_; }
+  [[nodiscard]] const std::string& display() const { return server_.display(); }
 
  private:
-  std::unique_ptr<Process> process_;
-  std::string display_;
+  xtest::XServer server_;
 };
 
 struct Rgb {
@@ -73,10 +65,7 @@ struct Rgb {
 // A connection to an X server that reads screen pixels and injects pointer moves.
 class Screen {
  public:
-  explicit Screen(const std::string& display);
-  ~Screen();
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
+  explicit Screen(const std::string& display) : connection_(display) {}
 
   // One pixel of the root window, as it is on the screen now (one round trip).
   Rgb pixel(int x, int y);
@@ -87,13 +76,13 @@ class Screen {
   // An absolute XTest pointer move, sent at once.
   void move(int x, int y);
   // Moves without flushing; flush() or sync() sends them.
-  void queueMove(int x, int y);
-  void flush();
+  void queueMove(int x, int y) { connection_.queuePointerMove(x, y); }
+  void flush() { connection_.flush(); }
   // Waits until the server has handled every request sent so far.
-  void sync();
+  void sync() { connection_.sync(); }
 
  private:
-  _XDisplay* display_ = nullptr;
+  xtest::Connection connection_;
 };
 
 // What the kernel counts for a process, summed over its threads.

@@ -44,6 +44,7 @@ for arg in "$@"; do
   esac
 done
 
+# callgrind counts the instructions, strace the system calls.
 scripts/install-deps.sh valgrind strace
 
 jobs=$(nproc)

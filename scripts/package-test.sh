@@ -7,7 +7,7 @@
 #
 #   scripts/package-test.sh
 #
-# It builds in build/package, or in $BUILD_DIR when that is set.
+# It builds in build/package, or in $BUILD_DIR when that is set, with scripts/package.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,7 +26,7 @@ fail() {
 [ "$(id -u)" -eq 0 ] || fail "run as root: the test installs and removes the package"
 
 # --- what the test needs ------------------------------------------------------------------
-scripts/install-deps.sh dpkg-dev file desktop-file-utils lintian
+scripts/install-deps.sh desktop-file-utils lintian
 
 work=$(mktemp -d)
 pids=()
@@ -47,23 +47,11 @@ trap cleanup EXIT
 
 # --- the package --------------------------------------------------------------------------
 build=${BUILD_DIR:-$root/build/package}
-step "Building the release configuration in $build"
-# Built as Debian builds its packages: with the distribution's hardening flags.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHOVER_BUILD_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the build"; }
+step "Building the package in $build (scripts/package.sh)"
+BUILD_DIR=$build scripts/package.sh >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the package build"; }
+deb=$(tail -n1 "$work/build.log")
 cmake --build "$build" --target x11_probe >>"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "building x11_probe"; }
 probe=$build/packaging/x11_probe
-
-step "cpack -G DEB"
-rm -f "$build"/hover_*.deb
-(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
-debs=("$build"/hover_*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single hover_*.deb"; fi
-deb=${debs[0]}
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"

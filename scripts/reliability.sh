@@ -6,17 +6,19 @@
 #   FUZZ_SECONDS=300 scripts/...      longer fuzzing (default 60 s a target)
 #   HOVER_SOAK_SECONDS=600 ...        a longer soak (default 60 s)
 #
-# Build directories: build/sanitize (the sanitize preset's), build/fuzz (clang) and
-# build/reliability, or SANITIZE_BUILD, FUZZ_BUILD and RELIABILITY_BUILD. The figures are
-# printed at the end and kept in <reliability build>/report.md.
+# Build trees, each its preset's: build/sanitize, build/fuzz (clang) and build/release, whose
+# program the end-to-end reliability tests (ctest label "reliability") run as scripts/test.sh
+# does; SANITIZE_BUILD and FUZZ_BUILD name others. The figures are printed at the end and
+# kept in build/reliability/report.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 sanitize_build=${SANITIZE_BUILD:-build/sanitize}
 fuzz_build=${FUZZ_BUILD:-build/fuzz}
-rel_build=${RELIABILITY_BUILD:-build/reliability}
-report=$rel_build/report.md
+release_build=build/release
+logs=build/reliability
+report=$logs/report.md
 started=$(date +%s)
 
 step() { printf '\n=== %s\n' "$*"; }
@@ -28,8 +30,8 @@ elapsed() { echo $(($(date +%s) - $1)); }
 # The sanitizer step runs the end-to-end tests too, under every window manager.
 scripts/install-deps.sh clang libclang-rt-14-dev llvm valgrind "${desktop_packages[@]}"
 
-mkdir -p "$rel_build"
-figures=$rel_build/figures.txt
+mkdir -p "$logs"
+figures=$logs/figures.txt
 : >"$figures"
 note() { printf '%s\n' "$*" | tee -a "$figures"; }
 # A failing step is recorded and the run goes on, so that one run shows everything; a
@@ -37,25 +39,26 @@ note() { printf '%s\n' "$*" | tee -a "$figures"; }
 failed=()
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer over the unit and end-to-end tests -----
-step "sanitize preset: build, then every ctest test under ASan+UBSan (leaks on)"
+step "sanitize preset: build, then the ctest tests under ASan+UBSan (leaks on)"
 t=$(date +%s)
 cmake --preset sanitize -B "$sanitize_build" >/dev/null
 cmake --build "$sanitize_build" -j"$jobs"
-# The sanitize test preset's environment, for a build directory of any name.
+# The sanitize test preset's environment, for a build directory of any name. The tree has
+# no reliability tests: they run the release program below, as their fault library stands
+# in for the allocator, which the sanitizers replace.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$sanitize_build" -j"$jobs" --output-on-failure >"$rel_build/sanitize.log" 2>&1 ||
-  failed+=("sanitize: ctest under ASan+UBSan (see $rel_build/sanitize.log)")
+  ctest --test-dir "$sanitize_build" -j"$jobs" --output-on-failure >"$logs/sanitize.log" 2>&1 ||
+  failed+=("sanitize: ctest under ASan+UBSan (see $logs/sanitize.log)")
 grep -E '^[0-9]+% tests passed|^\s+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Child aborted)\)' \
-  "$rel_build/sanitize.log" || true
-sanitize_tests=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$rel_build/sanitize.log" |
+  "$logs/sanitize.log" || true
+sanitize_tests=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$logs/sanitize.log" |
                  grep -Eo '[0-9]+$' || true)
 note "sanitize: ${sanitize_tests:-?} ctest tests under ASan+UBSan+LSan, $(elapsed "$t") s"
 
 # --- fuzzing ----------------------------------------------------------------------------
 step "fuzzers: build with clang, ${fuzz_seconds} s each"
 t=$(date +%s)
-CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHOVER_FUZZ=ON >/dev/null
+cmake --preset fuzz -B "$fuzz_build" >/dev/null
 cmake --build "$fuzz_build" -j"$jobs" --target fuzz_description fuzz_bmp fuzz_seeds \
   fuzz_description_coverage fuzz_bmp_coverage
 fuzz_dir=$fuzz_build/tests/fuzz
@@ -115,29 +118,30 @@ if [ "$fuzz_failed" -ne 0 ]; then
 fi
 
 # --- the program end to end: faults, memcheck, soak ---------------------------------------
-step "reliability tests: faults, memcheck, soak (release build)"
+step "reliability tests: faults, memcheck, soak (the release build's program)"
 t=$(date +%s)
-cmake -S tests/reliability -B "$rel_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$rel_build" -j"$jobs" --target reliability_tests
-tests=$rel_build/reliability_tests
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs" --target reliability_tests
+# run NAME LABEL: the tests whose label matches LABEL, with their output kept in NAME.log
+# for the figures they print.
 run() {
-  local name=$1 filter=$2
-  local log=$rel_build/$name.log
+  local name=$1 label=$2
+  local log=$logs/$name.log
   local code=0
-  "$tests" --gtest_filter="$filter" --gtest_color=no >"$log" 2>&1 || code=$?
-  grep -E '^\[ +(OK|FAILED) +\]|^\[ figures' "$log" | sed 's/^/  /'
-  grep -E '^\[==========\]' "$log" | tail -1 | sed 's/^/  /'
+  ctest --test-dir "$release_build" -L "$label" -j"$jobs" -V >"$log" 2>&1 || code=$?
+  grep -E 'Test +#[0-9]+: .* (Passed|Failed|\*\*\*)|^[0-9]+: \[ figures' "$log" | sed 's/^/  /'
+  grep -E 'tests passed' "$log" | sed 's/^/  /'
   if [ "$code" -ne 0 ]; then
     grep -B2 -A12 'Failure' "$log" | head -80 >&2
     echo "$name failed; the whole log is $log" >&2
   fi
   return "$code"
 }
-run faults '-Soak.*:Ends/Memcheck.*' || failed+=("fault tests (see $rel_build/faults.log)")
-run memcheck 'Ends/Memcheck.*' || failed+=("memcheck runs (see $rel_build/memcheck.log)")
-run soak 'Soak.*' || failed+=("soak (see $rel_build/soak.log)")
-grep -h '^\[ figures' "$rel_build"/{faults,memcheck,soak}.log |
-  sed 's/^\[ figures  \] //' >>"$figures"
+run faults '^reliability$' || failed+=("fault tests (see $logs/faults.log)")
+run memcheck '^reliability-memcheck$' || failed+=("memcheck runs (see $logs/memcheck.log)")
+run soak '^reliability-soak$' || failed+=("soak (see $logs/soak.log)")
+grep -h '^[0-9]*: \[ figures' "$logs"/{faults,memcheck,soak}.log |
+  sed 's/^[0-9]*: \[ figures  \] //' >>"$figures"
 note "end-to-end reliability tests: $(elapsed "$t") s with the build"
 
 # --- report -------------------------------------------------------------------------------

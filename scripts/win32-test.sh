@@ -136,8 +136,8 @@ wineserver -p
 end_step "Xvfb and wine prefix"
 
 begin_step "cross build"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >"$logs/configure.log" 2>&1 || { cat "$logs/configure.log"; exit 1; }
+if [ "$arch" = i686 ]; then preset=win32; else preset=win64; fi
+cmake --preset "$preset" -B "$build" >"$logs/configure.log" 2>&1 || { cat "$logs/configure.log"; exit 1; }
 cmake --build "$build" -j"$(nproc)" >"$logs/build.log" 2>&1 || { tail -50 "$logs/build.log"; exit 1; }
 end_step "cross build"
 

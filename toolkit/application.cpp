@@ -89,8 +89,19 @@ void TApplication::ProcessMessages() {
   paintAll();
 }
 
-void TApplication::dispatch(const Event& event) {
+// The loop's one funnel: an error that leaves a message's handling or a paint is reported
+// here, and the loop goes on.
+template <class Handling>
+void TApplication::handled(TObject* sender, Handling&& handling) {
   try {
+    handling();
+  } catch (...) {
+    HandleException(sender);
+  }
+}
+
+void TApplication::dispatch(const Event& event) {
+  handled(this, [&] {
     switch (event.kind) {
       case Event::Kind::Timer: {
         auto it = timers_.find(event.timer);
@@ -107,9 +118,7 @@ void TApplication::dispatch(const Event& event) {
         return;
       }
     }
-  } catch (...) {
-    HandleException(this);
-  }
+  });
 }
 
 bool TApplication::needsPaint() const {
@@ -119,18 +128,12 @@ bool TApplication::needsPaint() const {
 }
 
 void TApplication::paintAll() {
-  // A paint is dispatched like any message: an error in one is reported and the loop goes on.
-  for (auto& [id, form] : windows_) {
-    try {
-      form->paintPending();
-    } catch (...) {
-      HandleException(form);
-    }
-  }
+  // A paint is handled like any message.
+  for (auto& [id, form] : windows_) handled(form, [form = form] { form->paintPending(); });
 }
 
 void TApplication::showBox(const std::string& title, const std::string& text, WindowId owner) {
-  BoxSpec box{boxTitle(title), text, BoxIcon::Error, owner};
+  BoxRequest box{boxTitle(title), text, BoxIcon::Error, owner};
   // The box is modal to the program's windows, not to their painting: what was due when the
   // error came (an area uncovered just before a tick failed) and whatever uncovers or
   // resizes them while the box is up is painted at once.

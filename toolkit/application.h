@@ -72,6 +72,8 @@ class TApplication : public TComponent {
  private:
   void formCreated(TForm& form);
   void ensureApplicationWindow();
+  template <class Handling>
+  void handled(TObject* sender, Handling&& handling);
   void dispatch(const Event& event);
   void paintAll();
   // While a box is up: paints what is invalid, reporting nothing.

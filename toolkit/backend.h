@@ -2,8 +2,9 @@
 //
 // A backend knows windows, pixels, pointer events, timers, fonts and message boxes; it knows
 // nothing of components. It reports what happened as small Event records and the layer
-// decides what they mean (who gets a pointer move, what a tick does). The X11 backend lives
-// in toolkit/x11; the layer's tests use an in-memory one.
+// decides what they mean (who gets a pointer move, what a tick does). Each windowing
+// system's backend lives in its own folder beside this file (toolkit/x11, toolkit/win32);
+// the layer's tests use an in-memory one (tests/support/memory_backend.*).
 #pragma once
 
 #include <cstdint>
@@ -76,7 +77,7 @@ struct Event {
 };
 
 // What a top-level window looks like before it is shown.
-struct WindowSpec {
+struct WindowRequest {
   std::string caption;
   std::string iconName;   // what a task bar shows for the program
   Rect outer;             // frame's top-left and outer size, including the decorations
@@ -84,14 +85,14 @@ struct WindowSpec {
   const PixelImage* icon = nullptr;  // 32 x 32; may be null
 };
 
-struct FontSpec {
+struct FontRequest {
   std::string name;
   int height = 0;  // negative: character height in pixels, without internal leading
 };
 
 enum class BoxIcon { Error };
 
-struct BoxSpec {
+struct BoxRequest {
   std::string title;
   std::string text;     // lines separated by "\r\n" or "\n"
   BoxIcon icon = BoxIcon::Error;
@@ -111,7 +112,7 @@ class Backend {
   [[nodiscard]] virtual ColorResolution colorResolution() const = 0;
   [[nodiscard]] virtual Size screenSize() const = 0;
   // Height in pixels of the text "0" in that font: ascent plus descent.
-  virtual int textHeight(const FontSpec& font) = 0;
+  virtual int textHeight(const FontRequest& font) = 0;
   // The show state the launcher asked for.
   virtual ShowState startupShowState() = 0;
 
@@ -119,7 +120,7 @@ class Backend {
   // The application's own window: never shown; it leads the program's window group.
   virtual WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) = 0;
   // A top-level window, created hidden. Throws EWindowSystemError on failure.
-  virtual WindowId createWindow(const WindowSpec& request) = 0;
+  virtual WindowId createWindow(const WindowRequest& request) = 0;
   virtual void showWindow(WindowId window, ShowState state) = 0;
   virtual void destroyWindow(WindowId window) = 0;
   [[nodiscard]] virtual Size clientSize(WindowId window) const = 0;
@@ -157,7 +158,7 @@ class Backend {
   // Shows a modal message box and returns when it is dismissed. While it is up, input to
   // the program's other windows is dropped, their Expose and Resized events go to repaint,
   // and everything else waits until the box is gone.
-  virtual void showMessageBox(const BoxSpec& box,
+  virtual void showMessageBox(const BoxRequest& box,
                               const std::function<void(const Event&)>& repaint) = 0;
 };
 

@@ -3,12 +3,19 @@
 #include <cctype>
 
 #include "errors.h"
+#include "reader.h"
 
 namespace tk {
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {}
 
 TComponent::~TComponent() { destroyComponents(); }
+
+bool TComponent::readProperty(const StoredProperty& property) {
+  if (property.name() != "Tag") return false;
+  Tag = property.asInt();
+  return true;
+}
 
 void TComponent::destroyComponents() {
   while (!components_.empty()) {

@@ -11,6 +11,8 @@
 
 namespace tk {
 
+class StoredProperty;
+
 class TObject {
  public:
   TObject() = default;
@@ -33,6 +35,10 @@ class TComponent : public TObject {
 
   // Free for the program's use.
   std::int32_t Tag = 0;
+
+  // Applies one property of a stored description (reader.h). A class reads the properties
+  // it declares and hands any other to the class it derives from; false: no such property.
+  virtual bool readProperty(const StoredProperty& property);
 
   [[nodiscard]] TComponent* owner() const { return owner_; }
   [[nodiscard]] const std::vector<std::unique_ptr<TComponent>>& components() const {

@@ -1,10 +1,26 @@
 #include "control.h"
 
 #include "form.h"
+#include "reader.h"
 
 namespace tk {
 
 TControl::~TControl() { setParent(nullptr); }
+
+bool TControl::readProperty(const StoredProperty& p) {
+  // Far beyond any form; scaling to the screen checks its own bounds.
+  constexpr std::int64_t kMaxExtent = 1 << 20;
+  const std::string& n = p.name();
+  if (n == "Left") setLeft(p.asInt(-kMaxExtent, kMaxExtent));
+  else if (n == "Top") setTop(p.asInt(-kMaxExtent, kMaxExtent));
+  else if (n == "Width") setWidth(p.asInt(0, kMaxExtent));
+  else if (n == "Height") setHeight(p.asInt(0, kMaxExtent));
+  else if (n == "Visible") setVisible(p.asBool());
+  else if (n == "Enabled") setEnabled(p.asBool());
+  else if (n == "OnMouseMove") OnMouseMove = p.asMouseMoveEvent();
+  else return TComponent::readProperty(p);
+  return true;
+}
 
 void TControl::setBounds(int left, int top, int width, int height) {
   Rect next = Rect::fromSize(left, top, width < 0 ? 0 : width, height < 0 ? 0 : height);

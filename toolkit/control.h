@@ -17,6 +17,7 @@ class TControl : public TComponent {
   ~TControl() override;
 
   [[nodiscard]] const char* className() const override { return "TControl"; }
+  bool readProperty(const StoredProperty& property) override;
 
   // Design place, in the form's unscrolled client coordinates.
   [[nodiscard]] int left() const { return bounds_.left; }

@@ -73,10 +73,36 @@ TControl* TForm::controlAt(Point client) const {
 
 // --- reading ------------------------------------------------------------------------------
 
+bool TForm::readProperty(const StoredProperty& p) {
+  // Far beyond any screen.
+  constexpr std::int64_t kMaxExtent = 1 << 16;
+  const std::string& n = p.name();
+  Rect& b = Bounds;
+  if (n == "Left") b = Rect::fromSize(p.asInt(-kMaxExtent, kMaxExtent), b.top, b.width(), b.height());
+  else if (n == "Top") b = Rect::fromSize(b.left, p.asInt(-kMaxExtent, kMaxExtent), b.width(), b.height());
+  else if (n == "Width") b = Rect::fromSize(b.left, b.top, p.asInt(1, kMaxExtent), b.height());
+  else if (n == "Height") b = Rect::fromSize(b.left, b.top, b.width(), p.asInt(1, kMaxExtent));
+  else if (n == "Caption") Caption = p.asString();
+  else if (n == "Color") Color = p.asColor();
+  else if (n == "Font.Name") Font.Name = p.asString();
+  else if (n == "Font.Height") Font.Height = p.asInt(-kMaxFontHeight, kMaxFontHeight);
+  else if (n == "Font.Color") Font.Color = p.asColor();
+  else if (n == "Font.Charset") Font.Charset = p.asCharset();
+  else if (n == "PixelsPerInch") PixelsPerInch = p.asInt(1, 10000);
+  else if (n == "TextHeight") DesignTextHeight = p.asInt(1, 1000);
+  else if (n == "OnMouseMove") OnMouseMove = p.asMouseMoveEvent();
+  else return TComponent::readProperty(p);
+  return true;
+}
+
 void TForm::loadDescription() {
   auto resource = findResource(className());
   if (!resource) throw EReadError(std::string("Resource ") + className() + " not found");
-  std::string_view text(reinterpret_cast<const char*>(resource->data()), resource->size());
+  loadDescription(
+      std::string_view(reinterpret_cast<const char*>(resource->data()), resource->size()));
+}
+
+void TForm::loadDescription(std::string_view text) {
   readForm(*this, parseDescription(text));
   storedFontHeight_ = Font.Height;
   fitToDensity(Application->backend().screenDensity());
@@ -89,7 +115,7 @@ void TForm::fitToDensity(int density) {
                                                " pixels high at " + std::to_string(density) +
                                                " pixels per inch"));
   Font.Height = height;
-  scaleControls(Application->backend().textHeight(FontSpec{Font.Name, Font.Height}));
+  scaleControls(Application->backend().textHeight(FontRequest{Font.Name, Font.Height}));
 }
 
 void TForm::scaleControls(int measuredTextHeight) {
@@ -115,7 +141,7 @@ void TForm::scaleControls(int measuredTextHeight) {
 void TForm::createWindow() {
   if (window_ != 0) return;
   Backend& backend = Application->backend();
-  WindowSpec request;
+  WindowRequest request;
   request.caption = Caption;
   request.iconName = Application->Title;
   request.outer = Bounds;

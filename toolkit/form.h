@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backend.h"
@@ -35,6 +36,7 @@ class TForm : public TComponent {
   [[nodiscard]] const char* className() const override { return "TForm"; }
   // What a stored description reaches by name. A form class without one publishes nothing.
   [[nodiscard]] virtual const PublishedTable& published() const;
+  bool readProperty(const StoredProperty& property) override;
 
   // --- properties -----------------------------------------------------------------------
   std::string Caption;
@@ -57,6 +59,9 @@ class TForm : public TComponent {
   // --- reading --------------------------------------------------------------------------
   // Builds the form's components from the description filed under the form's class name.
   void loadDescription();
+  // The same from a description given as text: parsed, read, and fitted to the screen's
+  // density alike. Throws EReadError.
+  void loadDescription(std::string_view text);
   // After reading, with the font fitted to the screen's density: moves and sizes the
   // controls by the measured text height against the designed one.
   void scaleControls(int measuredTextHeight);

@@ -1,11 +1,24 @@
 #include "image.h"
 
 #include "canvas.h"
+#include "reader.h"
 
 namespace tk {
 
 TImage::TImage(TComponent* owner) : TControl(owner) {
   picture_.OnChange = [this] { pictureChanged(); };
+}
+
+bool TImage::readProperty(const StoredProperty& p) {
+  if (p.name() == "Picture") {
+    const DescValue& data = p.asData();
+    picture_.loadFromData(data.text, data.bytes);
+  } else if (p.name() == "Transparent") {
+    setTransparent(p.asBool());
+  } else {
+    return TControl::readProperty(p);
+  }
+  return true;
 }
 
 void TImage::setTransparent(bool on) {

@@ -11,6 +11,7 @@ class TImage : public TControl {
   explicit TImage(TComponent* owner);
 
   [[nodiscard]] const char* className() const override { return "TImage"; }
+  bool readProperty(const StoredProperty& property) override;
 
   [[nodiscard]] TPicture& Picture() { return picture_; }
   [[nodiscard]] const TPicture& Picture() const { return picture_; }

@@ -2,10 +2,19 @@
 
 #include "application.h"
 #include "errors.h"
+#include "reader.h"
 
 namespace tk {
 
 TTimer::~TTimer() { release(); }
+
+bool TTimer::readProperty(const StoredProperty& p) {
+  if (p.name() == "Interval") setInterval(static_cast<unsigned>(p.asInt(0)));
+  else if (p.name() == "Enabled") setEnabled(p.asBool());
+  else if (p.name() == "OnTimer") setOnTimer(p.asNotifyEvent());
+  else return TComponent::readProperty(p);
+  return true;
+}
 
 void TTimer::setInterval(unsigned ms) {
   if (ms == interval_) return;
@@ -41,12 +50,7 @@ void TTimer::update() {
 }
 
 void TTimer::tick() {
-  if (!onTimer_) return;
-  try {
-    onTimer_(this);
-  } catch (...) {
-    Application->HandleException(this);
-  }
+  if (onTimer_) onTimer_(this);
 }
 
 }  // namespace tk

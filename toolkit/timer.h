@@ -16,6 +16,7 @@ class TTimer : public TComponent {
   ~TTimer() override;
 
   [[nodiscard]] const char* className() const override { return "TTimer"; }
+  bool readProperty(const StoredProperty& property) override;
 
   [[nodiscard]] unsigned interval() const { return interval_; }
   void setInterval(unsigned ms);
@@ -25,7 +26,7 @@ class TTimer : public TComponent {
   void setOnTimer(TNotifyEvent handler);
 
   [[nodiscard]] bool running() const { return id_ != 0; }
-  // One tick, from the loop. An error in the handler is reported here and goes no further.
+  // One tick, from the loop, which reports an error in the handler like any other.
   void tick();
 
  private:

@@ -1,5 +1,5 @@
 // Fonts as the layouts and the boxes see them: heights and advances equal to what Xft
-// measured before, the height rules of a FontSpec, the stand-in for a missing family, and
+// measured before, the height rules of a FontRequest, the stand-in for a missing family, and
 // ink only where it belongs.
 #include "toolkit/drawn/fonts.h"
 
@@ -140,14 +140,14 @@ TEST(FontSpecs, FollowTheLayersHeightRules) {
       {16, 96, 14},  {17, 96, 14},  {12, 96, 9}, {20, 96, 17}, {-11, 144, 11},
   };
   for (const Case& c : cases) {
-    const Font& font = fonts.open(tk::FontSpec{"MS Sans Serif", c.height}, c.density);
+    const Font& font = fonts.open(tk::FontRequest{"MS Sans Serif", c.height}, c.density);
     EXPECT_EQ(font.pixelSize(), c.pixelSize) << c.height << " at " << c.density;
     if (c.height > 0) {
       EXPECT_LE(font.height(), c.height);
     }
   }
   // A density that rounds the default to nothing still gives a font.
-  EXPECT_EQ(fonts.open(tk::FontSpec{"MS Sans Serif", 0}, 1).pixelSize(), 1);
+  EXPECT_EQ(fonts.open(tk::FontRequest{"MS Sans Serif", 0}, 1).pixelSize(), 1);
 }
 
 TEST(FontStandIn, IsTheSystemsSansSerifAndIsToldOnce) {

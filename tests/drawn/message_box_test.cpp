@@ -78,7 +78,7 @@ TEST(BoxLayout, StaysWithinTheScreen) {
 
 TEST(BoxFace, ShowsTheIconTheTextAndTheButton) {
   FontLibrary fonts([] { return "test"; });
-  tk::BoxSpec box;
+  tk::BoxRequest box;
   box.title = "Application Error";
   box.text = kStartupText;
   const tk::drawn::BoxFace face = tk::drawn::drawMessageBox(fonts, box, 96, 1280);

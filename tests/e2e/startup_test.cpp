@@ -71,27 +71,38 @@ std::string unusedDisplay() {
   }
 }
 
+// "hover: Exception EWindowSystemError in module hover at 0000A3C0." (the module is the one
+// the error was raised in, the program or a backend's) and the reason on the next line: the
+// start-up box's text, as standard error carries it.
+bool isStartupReport(const std::string& text) {
+  const std::string head = "hover: Exception EWindowSystemError in module ";
+  const auto end = text.find('\n');
+  if (end == std::string::npos || text.compare(0, head.size(), head) != 0) return false;
+  const std::string first = text.substr(head.size(), end - head.size());
+  const auto at = first.find(" at ");
+  if (at == 0 || at == std::string::npos || first.find(' ') != at) return false;
+  const std::string address = first.substr(at + 4);
+  const bool hex = address.size() == 9 && address.back() == '.' &&
+                   address.find_first_not_of("0123456789ABCDEF") == 8;
+  const std::string reason = text.substr(end + 1);
+  return hex && reason.size() > 2 && reason.find('\n') == reason.size() - 1 &&
+         reason[reason.size() - 2] == '.';
+}
+
+// Without a display the box cannot be shown; the same two lines go to standard error, as
+// they do beside the box: the error's kind, module and address, and what went wrong.
 TEST(NoDisplay, ReportsTheErrorOnStandardErrorAndExitsWithOne) {
   const std::optional<std::string> displays[] = {std::nullopt, unusedDisplay()};
   for (const auto& display : displays) {
     SCOPED_TRACE(display ? std::string("DISPLAY=").append(*display) : "DISPLAY unset");
     xtest::Program p({HOVER_EXE, {}, display, {}});
     EXPECT_EQ(p.waitExit(10s), 1);
-    EXPECT_NE(p.stderrText().find("Exception"), std::string::npos)
-        << "standard error:\n" << p.stderrText();
+    const std::string text = p.stderrText();
+    EXPECT_TRUE(isStartupReport(text)) << "standard error:\n" << text;
+    if (display) {
+      EXPECT_NE(text.find(*display), std::string::npos) << "the display is not named";
+    }
   }
-}
-
-TEST(LostConnection, EndsTheProgramWithAMessageAndExitCodeOne) {
-  xtest::XServer server;
-  xtest::Program p({HOVER_EXE, {}, server.display(), {}});
-  {
-    xtest::Connection x(server.display());
-    ASSERT_TRUE(x.findClient("Form1")) << p.stderrText();
-  }
-  server.kill();
-  EXPECT_EQ(p.waitExit(10s), 1);
-  EXPECT_FALSE(p.stderrText().empty());
 }
 
 // At 144 pixels per inch the font becomes 17 pixels high, whose text height

@@ -14,7 +14,7 @@
 
 #include "application.h"
 #include "errors.h"
-#include "form_under_test.h"
+#include "form1_from_text.h"
 #include "memory_backend.h"
 
 namespace {
@@ -41,7 +41,7 @@ testing_backend::MemoryBackend& backend() {
 // One read at one screen density.
 void readOnce(testing_backend::MemoryBackend& b, std::string_view text) {
   try {
-    tk::Application->add<fuzzing::TFormUnderTest>(text);
+    fuzzing::readAsForm1(text);
   } catch (const tk::EReadError& e) {
     const std::string& m = e.message();
     if (!startsWith(m, "Syntax error in form description at line ") &&

@@ -277,10 +277,10 @@ struct ServerLossCase {
 
 class ServerGone : public testing::TestWithParam<ServerLossCase> {};
 
-// The server is killed outright. The program must notice, say so and exit non-zero by
+// The server is killed outright. The program must notice, say so and exit with 1 by
 // itself: no hang, no signal, no core. The test keeps no connection of its own across the
 // kill (Xlib would end the test on it).
-TEST_P(ServerGone, TheProgramSaysSoAndExitsNonZero) {
+TEST_P(ServerGone, TheProgramSaysSoAndExitsWithOne) {
   const ServerLossCase& c = GetParam();
   xtest::XServer server;
   xtest::WindowManager wm(server, c.wm);
@@ -312,8 +312,7 @@ TEST_P(ServerGone, TheProgramSaysSoAndExitsNonZero) {
   ASSERT_TRUE(code) << "still running 10 s after the server went";
   std::printf("[ figures  ] X server killed (%s, %s): exit %d after %.3f s\n",
               xtest::wmName(c.wm), c.pointerStorm ? "busy" : "idle", *code, took.count());
-  EXPECT_NE(*code, 0);
-  EXPECT_LT(*code, 128) << "ended by a signal";
+  EXPECT_EQ(*code, 1) << (*code >= 128 ? "ended by a signal" : "");
   EXPECT_NE(program.stderrText().find("hover: lost the connection to the X server"),
             std::string::npos)
       << program.stderrText();

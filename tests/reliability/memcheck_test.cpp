@@ -5,7 +5,8 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <regex>
+#include <sstream>
+#include <string_view>
 
 #include "session.h"
 
@@ -37,14 +38,19 @@ std::vector<std::string> memcheckArgs() {
           HOVER_EXE};
 }
 
-// valgrind's closing lines, for the figures.
+// valgrind's closing lines, for the figures: "==PID==   total heap usage: ..." and the like.
 std::string summary(const std::string& name, const std::string& log) {
   std::string out;
-  static const std::regex line(
-      R"(==\d+== +((total heap usage|in use at exit|ERROR SUMMARY)[^\n]*))");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
-       ++it) {
-    out += "[ figures  ] memcheck " + name + ": " + (*it)[1].str() + "\n";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("==", 0) != 0) continue;
+    const auto text = line.find_first_not_of(' ', line.find("== ", 2) + 2);
+    if (text == std::string::npos) continue;
+    for (const char* kind : {"total heap usage", "in use at exit", "ERROR SUMMARY"}) {
+      if (line.compare(text, std::string_view(kind).size(), kind) == 0) {
+        out += "[ figures  ] memcheck " + name + ": " + line.substr(text) + "\n";
+      }
+    }
   }
   return out;
 }

@@ -16,39 +16,15 @@ namespace reliability {
 using namespace std::chrono_literals;
 
 std::optional<Memory> memoryOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  if (!in) return std::nullopt;
-  Memory m;
-  bool seen = false;
-  std::string key;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      in >> m.rssKiB;
-      seen = true;
-    } else if (key == "RssAnon:") {
-      in >> m.anonKiB;
-    }
-    in.ignore(1 << 12, '\n');
-  }
-  if (!seen) return std::nullopt;
-  return m;
+  const auto rss = xtest::procStatus(pid, "VmRSS");
+  if (!rss) return std::nullopt;
+  return Memory{*rss, xtest::procStatus(pid, "RssAnon").value_or(0)};
 }
 
 std::optional<double> cpuSecondsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return std::nullopt;
-  // The command name may hold blanks; the fields that follow it do not.
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  // Fields 3..13 come before utime (14) and stime (15).
-  for (int i = 3; i <= 13; ++i) fields >> field;
-  fields >> utime >> stime;
-  if (!fields) return std::nullopt;
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const auto ticks = xtest::cpuTicksOf(pid);
+  if (!ticks) return std::nullopt;
+  return static_cast<double>(*ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 std::optional<double> cpuShareOver(pid_t pid, xtest::Duration span) {

@@ -128,7 +128,8 @@ class Soak {
     ++counts_.checkpoints;
     settle();
     const auto g = s_.x.geometry(w_);
-    ASSERT_TRUE(g);
+    ASSERT_TRUE(g) << "the window is gone; the program "
+                   << (s_.program->running() ? "is still running" : "has exited");
     const auto client = s_.x.clientSnapshot(w_);
     const auto o = discOrigin(client);
     ASSERT_TRUE(o) << "Image1 is nowhere to be seen in a " << g->width << "x" << g->height
@@ -444,7 +445,9 @@ TEST(Soak, RandomInputAndWindowCommandsUnderAWindowManager) {
   }
   const std::chrono::duration<double> ran = Clock::now() - started;
   const auto cpuAtEnd = cpuSecondsOf(pid);
-  ASSERT_TRUE(s.program->running()) << s.program->stderrText();
+  ASSERT_TRUE(s.program->running()) << "exit code " << s.program->waitExit(0ms).value_or(-1)
+                                    << " (128 + a signal's number when killed by one); "
+                                    << "standard error:\n" << s.program->stderrText();
   soak.normalise();
   const auto after = memoryOf(pid);
   const auto afterHeap = timerCounts(*s.program);

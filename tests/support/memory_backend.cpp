@@ -55,7 +55,7 @@ tk::WindowId MemoryBackend::createApplicationWindow(const std::string& title,
   return nextWindow_++;
 }
 
-tk::WindowId MemoryBackend::createWindow(const tk::WindowSpec& request) {
+tk::WindowId MemoryBackend::createWindow(const tk::WindowRequest& request) {
   WindowRecord r;
   r.request = request;
   // No frame here: the client is the outer size.
@@ -115,20 +115,21 @@ tk::TimerId MemoryBackend::createTimer(unsigned intervalMs) {
   return nextTimer_++;
 }
 
+void MemoryBackend::destroyWindow(tk::WindowId window) {
+  windows.erase(window);
+  queue.eraseIf([window](const tk::Event& e) { return e.window == window; });
+}
+
 bool MemoryBackend::nextEvent(tk::Event& event, bool wait) {
-  if (queue.empty()) {
-    if (!wait) return false;
-    // A test that lets the loop wait with nothing queued would hang; end the loop instead.
-    event = tk::Event{};
-    event.kind = tk::Event::Kind::Quit;
-    return true;
-  }
-  event = queue.front();
-  queue.pop_front();
+  if (queue.pop(event)) return true;
+  if (!wait) return false;
+  // A test that lets the loop wait with nothing queued would hang; end the loop instead.
+  event = tk::Event{};
+  event.kind = tk::Event::Kind::Quit;
   return true;
 }
 
-void MemoryBackend::showMessageBox(const tk::BoxSpec& box,
+void MemoryBackend::showMessageBox(const tk::BoxRequest& box,
                                    const std::function<void(const tk::Event&)>&) {
   boxes.push_back(box);
   if (onBox) onBox(box);

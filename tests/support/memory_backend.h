@@ -1,8 +1,8 @@
 // A backend that keeps everything in memory, for the layer's tests: windows are records,
-// pixels land in an image per window, events are queued by the test, timers tick by hand.
+// pixels land in an image per window, events are queued by the test in the backends'
+// EventQueue, timers tick by hand.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,11 +10,12 @@
 
 #include "backend.h"
 #include "bands.h"
+#include "event_queue.h"
 
 namespace testing_backend {
 
 struct WindowRecord {
-  tk::WindowSpec request;
+  tk::WindowRequest request;
   bool applicationWindow = false;
   bool shown = false;
   tk::ShowState state = tk::ShowState::Normal;
@@ -31,7 +32,7 @@ class MemoryBackend : public tk::Backend {
   tk::ShowState startup = tk::ShowState::Normal;
   bool refuseTimers = false;
   // Text height of "0" for a pixel size; the default follows the font that stands in here.
-  std::function<int(const tk::FontSpec&)> measure = [](const tk::FontSpec& f) {
+  std::function<int(const tk::FontRequest&)> measure = [](const tk::FontRequest& f) {
     int px = f.height < 0 ? -f.height : f.height;
     switch (px) {
       case 11: return 13;
@@ -43,17 +44,17 @@ class MemoryBackend : public tk::Backend {
   // Runs before each putPixels; a test makes a paint fail by throwing from it.
   std::function<void()> onPut;
   // What each message box does when shown (default: nothing, it is dismissed at once).
-  std::function<void(const tk::BoxSpec&)> onBox;
+  std::function<void(const tk::BoxRequest&)> onBox;
 
   // --- what happened -------------------------------------------------------------------
   std::map<tk::WindowId, WindowRecord> windows;
   std::map<tk::TimerId, unsigned> timers;  // live timers and their intervals
-  std::vector<tk::BoxSpec> boxes;
-  std::deque<tk::Event> queue;
+  std::vector<tk::BoxRequest> boxes;
+  tk::EventQueue queue;  // the backends' own queue, folding runs of moves as they do
   int putCount = 0;
 
   // --- driving -------------------------------------------------------------------------
-  void post(const tk::Event& e) { queue.push_back(e); }
+  void post(const tk::Event& e) { queue.push(e); }
   void postMove(tk::WindowId w, int x, int y, tk::ShiftState shift = 0);
   void postButton(tk::WindowId w, tk::MouseButton b, bool down, int x, int y);
   void postResize(tk::WindowId w, int width, int height);
@@ -66,12 +67,12 @@ class MemoryBackend : public tk::Backend {
   int screenDensity() override { return density; }
   [[nodiscard]] tk::ColorResolution colorResolution() const override { return resolution; }
   [[nodiscard]] tk::Size screenSize() const override { return {1280, 1024}; }
-  int textHeight(const tk::FontSpec& font) override { return measure(font); }
+  int textHeight(const tk::FontRequest& font) override { return measure(font); }
   tk::ShowState startupShowState() override { return startup; }
   tk::WindowId createApplicationWindow(const std::string& title, const tk::PixelImage* icon) override;
-  tk::WindowId createWindow(const tk::WindowSpec& request) override;
+  tk::WindowId createWindow(const tk::WindowRequest& request) override;
   void showWindow(tk::WindowId window, tk::ShowState state) override;
-  void destroyWindow(tk::WindowId window) override { windows.erase(window); }
+  void destroyWindow(tk::WindowId window) override;
   [[nodiscard]] tk::Size clientSize(tk::WindowId window) const override {
     return windows.at(window).client;
   }
@@ -82,7 +83,7 @@ class MemoryBackend : public tk::Backend {
   tk::TimerId createTimer(unsigned intervalMs) override;
   void destroyTimer(tk::TimerId timer) override { timers.erase(timer); }
   bool nextEvent(tk::Event& event, bool wait) override;
-  void showMessageBox(const tk::BoxSpec& box,
+  void showMessageBox(const tk::BoxRequest& box,
                       const std::function<void(const tk::Event&)>& repaint) override;
 
  private:

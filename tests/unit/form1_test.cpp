@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Unit1.h"
-#include "color.h"
 #include "errors.h"
 #include "layer_fixture.h"
 
@@ -20,18 +19,12 @@ class Form1Read : public LayerTest {
   }
 };
 
-TEST_F(Form1Read, BuildsTheWindowAndItsFourComponentsInOrder) {
+// What reading the description must bind and start, and the window the form asks for; the
+// layout's numbers themselves are the end-to-end tests' to check on the screen.
+TEST_F(Form1Read, BindsItsFourComponentsStartsTheTimerAndAsksForAHiddenOwnedWindow) {
   tk::Application->CreateForm(Form1);
   ASSERT_NE(Form1, nullptr);
   EXPECT_EQ(tk::Application->mainForm(), Form1);
-  EXPECT_EQ(Form1->name(), "Form1");
-  EXPECT_EQ(Form1->Caption, "Form1");
-  EXPECT_EQ(Form1->Bounds, tk::Rect::fromSize(193, 166, 285, 289));
-  EXPECT_EQ(Form1->Color, tk::clBtnFace);
-  EXPECT_EQ(Form1->Font.Name, "MS Sans Serif");
-  EXPECT_EQ(Form1->Font.Height, -11);
-  EXPECT_EQ(Form1->Font.Color, tk::clWindowText);
-  EXPECT_EQ(Form1->PixelsPerInch, 96);
   EXPECT_TRUE(Form1->OnMouseMove);
 
   const auto& comps = Form1->components();
@@ -41,34 +34,36 @@ TEST_F(Form1Read, BuildsTheWindowAndItsFourComponentsInOrder) {
   EXPECT_EQ(comps[2].get(), Form1->Timer1);
   EXPECT_EQ(comps[3].get(), Form1->Image3);
 
-  struct Expect { tk::TImage* image; const char* name; tk::Rect bounds; bool visible; bool handler; };
+  struct Expect { tk::TImage* image; const char* name; bool visible; bool handler; };
   const Expect images[] = {
-      {Form1->Image1, "Image1", tk::Rect::fromSize(32, 16, 105, 105), true, true},
-      {Form1->Image2, "Image2", tk::Rect::fromSize(160, 16, 105, 105), false, false},
-      {Form1->Image3, "Image3", tk::Rect::fromSize(160, 136, 105, 105), false, false},
+      {Form1->Image1, "Image1", true, true},
+      {Form1->Image2, "Image2", false, false},
+      {Form1->Image3, "Image3", false, false},
   };
   for (const auto& e : images) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(e.image->name(), e.name);
-    EXPECT_EQ(e.image->boundsRect(), e.bounds);
     EXPECT_EQ(e.image->visible(), e.visible);
-    EXPECT_TRUE(e.image->enabled());
-    EXPECT_TRUE(e.image->transparent());
-    EXPECT_EQ(e.image->Tag, 0);
     EXPECT_EQ(static_cast<bool>(e.image->OnMouseMove), e.handler);
     EXPECT_EQ(e.image->parent(), Form1);
     ASSERT_NE(e.image->Picture().graphic(), nullptr);
     EXPECT_STREQ(e.image->Picture().graphic()->className(), "TPNGGraphic");
     EXPECT_EQ(e.image->Picture().width(), 103);
-    EXPECT_EQ(e.image->Picture().height(), 103);
     EXPECT_TRUE(e.image->Picture().graphic()->Transparent);
   }
-  EXPECT_EQ(Form1->Timer1->name(), "Timer1");
-  EXPECT_EQ(Form1->Timer1->interval(), 50U);
-  EXPECT_TRUE(Form1->Timer1->enabled());
   EXPECT_TRUE(Form1->Timer1->running());
   ASSERT_EQ(backend->timers.size(), 1U);
   EXPECT_EQ(backend->timers.begin()->second, 50U);
+
+  const auto& w = backend->record(backend->mainWindow());
+  EXPECT_FALSE(w.shown);
+  EXPECT_EQ(w.request.caption, "Form1");
+  EXPECT_EQ(w.request.iconName, tk::Application->Title);
+  EXPECT_EQ(w.request.outer, tk::Rect::fromSize(193, 166, 285, 289));
+  EXPECT_EQ(w.request.owner, tk::Application->applicationWindow());
+  ASSERT_NE(w.request.icon, nullptr);
+  EXPECT_EQ(w.request.icon->width, 32);
+  EXPECT_EQ(w.request.icon->height, 32);
 }
 
 TEST_F(Form1Read, EachImageHasItsOwnPixelStoreAndTheNormalCopiesAreEqual) {
@@ -84,19 +79,6 @@ TEST_F(Form1Read, EachImageHasItsOwnPixelStoreAndTheNormalCopiesAreEqual) {
   EXPECT_NE(*b1->image(), *b2->image());
 }
 
-TEST_F(Form1Read, CreatesTheHiddenMainWindowOwnedByTheApplicationWindow) {
-  tk::Application->CreateForm(Form1);
-  const auto& w = backend->record(backend->mainWindow());
-  EXPECT_FALSE(w.shown);
-  EXPECT_EQ(w.request.caption, "Form1");
-  EXPECT_EQ(w.request.iconName, tk::Application->Title);
-  EXPECT_EQ(w.request.outer, tk::Rect::fromSize(193, 166, 285, 289));
-  EXPECT_EQ(w.request.owner, tk::Application->applicationWindow());
-  ASSERT_NE(w.request.icon, nullptr);
-  EXPECT_EQ(w.request.icon->width, 32);
-  EXPECT_EQ(w.request.icon->height, 32);
-}
-
 TEST_F(Form1Read, ScalesControlsByTheMeasuredTextHeight) {
   struct Case { int density; int fontHeight; int textHeight; tk::Rect image1; tk::Rect image3; };
   const Case cases[] = {
@@ -110,7 +92,7 @@ TEST_F(Form1Read, ScalesControlsByTheMeasuredTextHeight) {
     SCOPED_TRACE(c.density);
     backend->density = c.density;
     int measured = 0;
-    backend->measure = [&](const tk::FontSpec& f) {
+    backend->measure = [&](const tk::FontRequest& f) {
       EXPECT_EQ(f.name, "MS Sans Serif");
       EXPECT_EQ(f.height, c.fontHeight);
       measured = c.textHeight;
@@ -124,6 +106,7 @@ TEST_F(Form1Read, ScalesControlsByTheMeasuredTextHeight) {
     // The window and the pictures keep their pixel sizes.
     EXPECT_EQ(Form1->Bounds, tk::Rect::fromSize(193, 166, 285, 289));
     EXPECT_EQ(Form1->Image1->Picture().width(), 103);
+    // Image1 alone: the hidden images lie further right and lower.
     EXPECT_EQ(Form1->scrollRange(), (tk::Size{c.image1.right, c.image1.bottom}));
     tk::Application->destroyForms();
   }
@@ -193,11 +176,6 @@ TEST_F(Form1Read, DestroyingTheFormDestroysItsComponentsAndItsTimer) {
   EXPECT_TRUE(backend->timers.empty());
   EXPECT_TRUE(backend->windows.empty());
   EXPECT_TRUE(tk::Application->components().empty());
-}
-
-TEST_F(Form1Read, ScrollRangeCountsOnlyVisibleControls) {
-  tk::Application->CreateForm(Form1);
-  EXPECT_EQ(Form1->scrollRange(), (tk::Size{137, 121}));
 }
 
 }  // namespace

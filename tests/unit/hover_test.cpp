@@ -355,7 +355,7 @@ TEST_F(Hover, WhatWasDueWhenAHandlerFailedIsPaintedUnderItsBox) {
   backend->post(expose);
   backend->postTick(timer);
   std::optional<tk::Rect> invalidUnderBox;
-  backend->onBox = [&](const tk::BoxSpec&) { invalidUnderBox = Form1->invalidArea(); };
+  backend->onBox = [&](const tk::BoxRequest&) { invalidUnderBox = Form1->invalidArea(); };
   pump();
   ASSERT_EQ(backend->boxes.size(), 1U);
   ASSERT_TRUE(invalidUnderBox);

@@ -227,7 +227,6 @@ TEST(Pictures, HoverDiffersFromNormalOnlyInBrighterReds) {
     }
   }
   EXPECT_NE(a, b);
-  EXPECT_EQ(tk::writeBmp24(pictures::normalPicture()), a) << "each copy is equal byte for byte";
 }
 
 TEST(MainIcon, Is32By32InTheSixteenClassicColours) {

@@ -5,13 +5,11 @@
 #include <string>
 
 #include "bmp.h"
-#include "description.h"
 #include "errors.h"
 #include "form.h"
 #include "image.h"
 #include "layer_fixture.h"
 #include "published.h"
-#include "reader.h"
 #include "timer.h"
 
 namespace {
@@ -26,7 +24,7 @@ class TTestForm : public tk::TForm {
   void Tick(tk::TObject*) {}
 
   TTestForm(tk::TComponent* owner, const std::string& text) : tk::TForm(owner) {
-    tk::readForm(*this, tk::parseDescription(text));
+    loadDescription(text);
   }
   [[nodiscard]] const char* className() const override { return "TTestForm"; }
   [[nodiscard]] const tk::PublishedTable& published() const override {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "../fuzz/form_under_test.h"
+#include "../fuzz/form1_from_text.h"
 #include "bmp.h"
 #include "errors.h"
 #include "layer_fixture.h"
@@ -58,7 +58,7 @@ TEST_F(Regressions, InputsThatOnceBrokeAReaderNowGiveReadErrors) {
       SCOPED_TRACE(density);
       backend->density = density;
       try {
-        tk::Application->add<fuzzing::TFormUnderTest>(c.input);
+        fuzzing::readAsForm1(c.input);
         ADD_FAILURE() << "read without an error";
       } catch (const tk::EReadError& e) {
         EXPECT_EQ(e.message().rfind(c.error, 0), 0U) << e.message();

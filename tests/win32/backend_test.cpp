@@ -29,7 +29,7 @@ class Win32BackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app = backend.createApplicationWindow("hover", &icon);
-    tk::WindowSpec request;
+    tk::WindowRequest request;
     request.caption = "Form1";
     request.outer = kOuter;
     request.owner = app;
@@ -107,7 +107,7 @@ TEST_F(Win32BackendTest, ApplicationWindowCarriesTitleAndIconWithoutSizeOrMoveCo
 }
 
 TEST_F(Win32BackendTest, TextReachesTheSystemAsUtf16) {
-  tk::WindowSpec request;
+  tk::WindowRequest request;
   request.caption = "Fen\xC3\xAAtre \xE2\x82\xAC";  // "Fenêtre €"
   request.outer = kOuter;
   HWND other = backend.handleOf(backend.createWindow(request));
@@ -380,7 +380,7 @@ TEST_P(MessageBoxTest, IsModalRepaintsTheFormAndHoldsTheTicks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  tk::BoxSpec request{"Test box", "First line\r\nsecond line", tk::BoxIcon::Error, owned ? form : 0};
+  tk::BoxRequest request{"Test box", "First line\r\nsecond line", tk::BoxIcon::Error, owned ? form : 0};
   backend.showMessageBox(request, [&](const Event& e) {
     if (e.kind == Kind::Expose && e.window == form) ++repaints;
   });
@@ -463,8 +463,8 @@ TEST(Screen, TheDesignFontMeasuresItsDesignedHeight) {
   Win32Backend backend;
   if (backend.screenDensity() != 96) GTEST_SKIP() << "not a 96 dpi screen";
   // The layout is designed for 13 pixels; anything else scales the window's controls.
-  EXPECT_EQ(backend.textHeight(tk::FontSpec{"MS Sans Serif", -11}), 13);
-  EXPECT_EQ(backend.textHeight(tk::FontSpec{"MS Sans Serif", -17}), 20);
+  EXPECT_EQ(backend.textHeight(tk::FontRequest{"MS Sans Serif", -11}), 13);
+  EXPECT_EQ(backend.textHeight(tk::FontRequest{"MS Sans Serif", -17}), 20);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ class BackendTest : public ::testing::Test {
   // A top-level window, mapped and settled (the WM's frame in place, the first Expose in).
   tk::WindowId showWindow(const tk::Rect& outer, tk::ShowState state = tk::ShowState::Normal,
                           const std::string& caption = "Form1") {
-    tk::WindowSpec request;
+    tk::WindowRequest request;
     request.caption = caption;
     request.iconName = caption;
     request.outer = outer;

@@ -181,7 +181,7 @@ TEST_F(X11Loop, LosingTheServerExitsWithCode1) {
   EXPECT_EXIT(
       {
         tk::x11::X11Backend backend;
-        tk::WindowSpec request;
+        tk::WindowRequest request;
         request.caption = "doomed";
         request.outer = tk::Rect::fromSize(0, 0, 50, 50);
         const tk::WindowId w = backend.createWindow(request);

@@ -31,7 +31,7 @@ class X11Box : public BackendTest {
 
   // Runs the box on this thread while `user` acts from another one. If the user cannot
   // dismiss it, a SIGTERM does, so that a failing test ends.
-  void runBox(const tk::BoxSpec& box, const std::function<void(const tk::Event&)>& repaint,
+  void runBox(const tk::BoxRequest& box, const std::function<void(const tk::Event&)>& repaint,
               const std::function<bool()>& user) {
     std::atomic<bool> stuck{false};
     std::thread helper([&] {
@@ -53,7 +53,7 @@ class X11BoxDismissal : public X11Box, public ::testing::WithParamInterface<cons
 TEST_P(X11BoxDismissal, TheBoxTakesTheKeyboardItselfAndGoesAway) {
   start();
   const tk::WindowId app = backend().createApplicationWindow("Hover", nullptr);
-  tk::BoxSpec box;
+  tk::BoxRequest box;
   box.title = "Application Error";
   box.text = "Exception EReadError in module hover at 00012345.\r\nError reading Timer1.OnTimer: "
              "Not enough timers available.\r\n";
@@ -106,7 +106,7 @@ TEST_F(X11Box, OwnerIsRepaintedButOtherwiseWaitsUntilTheWmClosesTheBox) {
   const tk::WindowId owner = showWindow(tk::Rect::fromSize(50, 50, 500, 400));
   pumpFor(100ms);
 
-  tk::BoxSpec box;
+  tk::BoxRequest box;
   box.title = "Hover";
   box.text = "Something failed.";
   box.owner = owner;
@@ -153,7 +153,7 @@ TEST_P(X11BoxPlacement, TheFramedBoxIsCentredOnItsOwner) {
   const int middleX = client->x + client->width / 2;
   const int middleY = client->y + client->height / 2;
 
-  tk::BoxSpec box;
+  tk::BoxRequest box;
   box.title = "Hover";
   box.text = "Something failed.";
   box.owner = owner;

@@ -32,6 +32,9 @@ TEST(X11ProcessInfo, LauncherShowStateOptions) {
 TEST(X11ProcessInfo, ClassNameIsTheProgramNameCapitalised) {
   EXPECT_EQ(tk::posix::programName({"/usr/local/bin/hover", "-iconic"}), "hover");
   EXPECT_EQ(tk::posix::programName({"hover"}), "hover");
+  // Without an argv[0] the name is the executable's own, never a name of some program.
+  EXPECT_EQ(tk::posix::programName({}), "x11_tests");
+  EXPECT_EQ(tk::posix::programName({"", "-iconic"}), "x11_tests");
   EXPECT_EQ(tk::posix::className("hover"), "Hover");
   EXPECT_EQ(tk::posix::className("Hover"), "Hover");
   EXPECT_EQ(tk::posix::className("x11_tests"), "X11_tests");

@@ -32,7 +32,7 @@ TEST_F(X11Window, NamesClassGroupAndIconAreSetBeforeTheFirstMap) {
   start();
   const tk::PixelImage icon = testIcon();
   const tk::WindowId app = backend().createApplicationWindow("Hover", &icon);
-  tk::WindowSpec request;
+  tk::WindowRequest request;
   request.caption = "Form1 \xc3\xa9t\xc3\xa9";  // Latin-1 fits WM_NAME, UTF-8 in _NET_WM_NAME
   request.iconName = "Hover";
   request.outer = Rect::fromSize(10, 10, 200, 150);

@@ -78,7 +78,7 @@ Font& FontLibrary::open(const std::string& face, int pixelSize) {
   return *state_->fonts.emplace(std::move(key), std::move(font)).first->second;
 }
 
-Font& FontLibrary::open(const FontSpec& request, int density) {
+Font& FontLibrary::open(const FontRequest& request, int density) {
   if (request.height < 0) return open(request.name, -request.height);
   if (request.height == 0) {
     return open(request.name, static_cast<int>(std::lround(8.0 * density / 72.0)));

@@ -3,7 +3,7 @@
 // fontconfig or FreeType in this header.
 //
 // Start with a FontLibrary (one per backend), open a Font from it by face name and pixel
-// size or by the layer's FontSpec, then measure and draw with the Font.
+// size or by the layer's FontRequest, then measure and draw with the Font.
 #pragma once
 
 #include <functional>
@@ -78,9 +78,9 @@ class FontLibrary {
   // face (before substitution) at a character height of pixelSize pixels (at least 1).
   // Throws EWindowSystemError when no font at all can be found or opened.
   Font& open(const std::string& face, int pixelSize);
-  // The font for a FontSpec: negative heights are character heights, positive ones cell
+  // The font for a FontRequest: negative heights are character heights, positive ones cell
   // heights (ascent plus descent), and 0 the 8-point default at the given density.
-  Font& open(const FontSpec& request, int density);
+  Font& open(const FontRequest& request, int density);
 
  private:
   struct State;

@@ -58,7 +58,7 @@ void drawErrorIcon(PixelImage& image, const Rect& where) {
 }  // namespace
 
 Font& messageBoxFont(FontLibrary& fonts, int density) {
-  return fonts.open(FontSpec{kBoxFace, -scaled(11, density)}, density);
+  return fonts.open(FontRequest{kBoxFace, -scaled(11, density)}, density);
 }
 
 BoxLayout layOutMessageBox(Font& font, const std::string& text, int density, int screenWidth) {
@@ -95,7 +95,7 @@ BoxLayout layOutMessageBox(Font& font, const std::string& text, int density, int
   return layout;
 }
 
-BoxFace drawMessageBox(FontLibrary& fonts, const BoxSpec& box, int density, int screenWidth) {
+BoxFace drawMessageBox(FontLibrary& fonts, const BoxRequest& box, int density, int screenWidth) {
   Font& font = messageBoxFont(fonts, density);
   const BoxLayout layout = layOutMessageBox(font, box.text, density, screenWidth);
   BoxFace face;

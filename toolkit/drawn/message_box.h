@@ -21,7 +21,7 @@ struct BoxFace {
 };
 
 // density in pixels per inch (96 is the design); screenWidth bounds the box's width.
-BoxFace drawMessageBox(FontLibrary& fonts, const BoxSpec& box, int density, int screenWidth);
+BoxFace drawMessageBox(FontLibrary& fonts, const BoxRequest& box, int density, int screenWidth);
 
 // The font the box's text is set in at a density: for a title bar that should match.
 Font& messageBoxFont(FontLibrary& fonts, int density);

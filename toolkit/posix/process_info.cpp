@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "toolkit/os.h"
+
 namespace tk::posix {
 
 std::vector<std::string> commandLine() {
@@ -66,14 +68,21 @@ bool plausibleName(const std::string& name) {
   return true;
 }
 
+std::string fileName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 std::string programName(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return "hover";
-  const std::string& path = arguments.front();
-  const auto slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return plausibleName(name) ? name : "hover";
+  // A launcher may pass no argv[0], or one unfit to print: the file that runs still has a
+  // name, and a file that cannot be named is called by what it is.
+  if (!arguments.empty()) {
+    if (std::string name = fileName(arguments.front()); plausibleName(name)) return name;
+  }
+  if (std::string name = fileName(executablePath()); plausibleName(name)) return name;
+  return "program";
 }
 
 std::string className(const std::string& programName) {

@@ -12,8 +12,9 @@ namespace tk::posix {
 // argv as the kernel recorded it (/proc/self/cmdline); empty if unreadable.
 std::vector<std::string> commandLine();
 
-// The file name of argv[0] without its directory; "hover" if there is none, or if it is
-// longer than a file name can be, not UTF-8, or holds control characters.
+// The file name of argv[0] without its directory, if it is fit to print: no longer than a
+// file name can be, UTF-8, without control characters. Otherwise the executable's own file
+// name, if that is fit; otherwise "program".
 std::string programName(const std::vector<std::string>& arguments);
 
 // WM_CLASS res_class: the name with its first letter upper-cased (hover -> Hover).

@@ -16,7 +16,7 @@ void MessageBox::drawFace(int scale) {
   faceScale_ = scale;
 }
 
-MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxSpec& box,
+MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxRequest& box,
                        const std::string& appId, const Toplevel* parent,
                        const CaptionPainter& caption)
     : display_(display), fonts_(fonts), spec_(box) {

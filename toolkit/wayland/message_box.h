@@ -16,7 +16,7 @@ class MessageBox {
  public:
   // The face is drawn as on X11 at the density of the parent's output (or the densest one),
   // and again when the box moves to an output of another scale.
-  MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxSpec& box,
+  MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxRequest& box,
              const std::string& appId, const Toplevel* parent, const CaptionPainter& caption);
 
   [[nodiscard]] Toplevel& toplevel() { return *toplevel_; }
@@ -34,7 +34,7 @@ class MessageBox {
 
   Display& display_;
   drawn::FontLibrary& fonts_;
-  const BoxSpec& spec_;
+  const BoxRequest& spec_;
   EventQueue events_;
   std::unique_ptr<Toplevel> toplevel_;
   drawn::BoxFace face_;

@@ -50,7 +50,7 @@ Size WaylandBackend::screenSize() const {
   return display_.knownScales().largestMode();
 }
 
-int WaylandBackend::textHeight(const FontSpec& font) {
+int WaylandBackend::textHeight(const FontRequest& font) {
   return fonts_.open(font, font.height == 0 ? screenDensity() : 96).height();
 }
 
@@ -75,7 +75,7 @@ WindowId WaylandBackend::createApplicationWindow(const std::string&, const Pixel
   return applicationWindow_;
 }
 
-WindowId WaylandBackend::createWindow(const WindowSpec& request) {
+WindowId WaylandBackend::createWindow(const WindowRequest& request) {
   ToplevelSpec spec;
   spec.title = request.caption;
   spec.appId = appId_;
@@ -238,7 +238,7 @@ bool WaylandBackend::nextEvent(Event& event, bool wait) {
 
 // --- boxes --------------------------------------------------------------------------------
 
-void WaylandBackend::showMessageBox(const BoxSpec& box,
+void WaylandBackend::showMessageBox(const BoxRequest& box,
                                     const std::function<void(const Event&)>& repaint) {
   (void)repaint;  // the compositor keeps every window's last frame: nothing is exposed
   pointer_.reset();

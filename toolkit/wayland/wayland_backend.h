@@ -33,11 +33,11 @@ class WaylandBackend final : public Backend, private SeatSink {
   int screenDensity() override;
   [[nodiscard]] ColorResolution colorResolution() const override { return {}; }
   [[nodiscard]] Size screenSize() const override;
-  int textHeight(const FontSpec& font) override;
+  int textHeight(const FontRequest& font) override;
   ShowState startupShowState() override;
 
   WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
-  WindowId createWindow(const WindowSpec& request) override;
+  WindowId createWindow(const WindowRequest& request) override;
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
@@ -49,7 +49,7 @@ class WaylandBackend final : public Backend, private SeatSink {
 
   bool nextEvent(Event& event, bool wait) override;
 
-  void showMessageBox(const BoxSpec& box,
+  void showMessageBox(const BoxRequest& box,
                       const std::function<void(const Event&)>& repaint) override;
 
  private:

@@ -1,6 +1,7 @@
 #include "win32_backend.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "mapping.h"
 #include "text.h"
@@ -105,7 +106,7 @@ Size Win32Backend::screenSize() const {
   return Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-int Win32Backend::textHeight(const FontSpec& font) {
+int Win32Backend::textHeight(const FontRequest& font) {
   HFONT f = CreateFontW(font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_DONTCARE, widen(font.name).c_str());
@@ -174,7 +175,7 @@ WindowId Win32Backend::createApplicationWindow(const std::string& title, const P
   return application_;
 }
 
-WindowId Win32Backend::createWindow(const WindowSpec& request) {
+WindowId Win32Backend::createWindow(const WindowRequest& request) {
   const WindowRecord* owner = find(request.owner);
   // The outer rectangle as it is: CreateWindowEx takes the frame's place and size.
   HWND hwnd = CreateWindowExW(0, kFormClass, widen(request.caption).c_str(), WS_OVERLAPPEDWINDOW,
@@ -320,11 +321,31 @@ void Win32Backend::timerMessage(WPARAM wParam) {
 
 // --- the loop -----------------------------------------------------------------------------
 
-void Win32Backend::push(const Event& event) { queue_.push(event); }
-
-void Win32Backend::pushInput(const Event& event) {
-  // A modal box is modal to all of the program's windows.
-  if (modalDepth_ == 0) push(event);
+// Every event of the program's windows takes this road, from the layer's loop and from a
+// box's. While a box is up (modalRepaint_ set) it is modal to all of the program's windows:
+// their input is dropped and their exposures are repainted at once, or once the box is
+// gone when that fails; the rest waits in the queue.
+void Win32Backend::push(const Event& event) {
+  if (modalRepaint_ != nullptr) {
+    switch (event.kind) {
+      case Event::Kind::PointerMove:
+      case Event::Kind::ButtonDown:
+      case Event::Kind::ButtonUp:
+        return;
+      case Event::Kind::Expose:
+        if (*modalRepaint_) {
+          try {
+            (*modalRepaint_)(event);
+            return;
+          } catch (...) {
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  queue_.push(event);
 }
 
 void Win32Backend::releaseCapture() {
@@ -351,7 +372,7 @@ void Win32Backend::mouseButton(WindowId id, HWND hwnd, UINT message, WPARAM wPar
     case WM_RBUTTONUP: e.kind = Event::Kind::ButtonUp; e.button = MouseButton::Right; break;
     default: e.kind = Event::Kind::ButtonUp; e.button = MouseButton::Middle; break;
   }
-  if (modalDepth_ > 0) return;
+  if (modalRepaint_ != nullptr) return;  // under a box: no capture, and push() drops it
   // The layer decides who gets the moves; the system's capture makes the moves outside
   // the window arrive at all while the left button is held.
   if (e.button == MouseButton::Left) {
@@ -373,7 +394,7 @@ LRESULT Win32Backend::formMessage(WindowId id, WindowRecord& w, UINT message, WP
       e.kind = Event::Kind::PointerMove;
       e.pos = pointOf(lParam);
       e.shift = shiftStateFromMouse(wParam, altDown());
-      pushInput(e);
+      push(e);
       return 0;
 
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_LBUTTONUP:
@@ -400,17 +421,7 @@ LRESULT Win32Backend::formMessage(WindowId id, WindowRecord& w, UINT message, WP
       EndPaint(w.hwnd, &ps);
       e.kind = Event::Kind::Expose;
       e.area = Rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
-      if (e.area.empty()) return 0;
-      if (modalRepaint_ != nullptr && *modalRepaint_) {
-        // The box's loop runs, not the layer's: repaint now, or once the box is gone.
-        try {
-          (*modalRepaint_)(e);
-        } catch (...) {
-          push(e);
-        }
-      } else {
-        push(e);
-      }
+      if (!e.area.empty()) push(e);
       return 0;
     }
 
@@ -544,17 +555,14 @@ bool Win32Backend::nextEvent(Event& event, bool wait) {
 
 // --- boxes --------------------------------------------------------------------------------
 
-void Win32Backend::showMessageBox(const BoxSpec& box,
+void Win32Backend::showMessageBox(const BoxRequest& box,
                                   const std::function<void(const Event&)>& repaint) {
   if (const HWND captured = GetCapture(); captured != nullptr && idOf(captured) != 0) releaseCapture();
   HWND owner = nullptr;
   if (const WindowRecord* w = find(box.owner); w != nullptr && !w->application) owner = w->hwnd;
-  const auto* outer = modalRepaint_;
-  modalRepaint_ = &repaint;
-  ++modalDepth_;
+  const auto* outer = std::exchange(modalRepaint_, &repaint);
   MessageBoxW(owner, widen(box.text).c_str(), widen(box.title).c_str(),
               messageBoxStyle(owner != nullptr));
-  --modalDepth_;
   modalRepaint_ = outer;
 }
 

@@ -29,11 +29,11 @@ class Win32Backend final : public Backend {
   int screenDensity() override;
   [[nodiscard]] ColorResolution colorResolution() const override;
   [[nodiscard]] Size screenSize() const override;
-  int textHeight(const FontSpec& font) override;
+  int textHeight(const FontRequest& font) override;
   ShowState startupShowState() override;
 
   WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
-  WindowId createWindow(const WindowSpec& request) override;
+  WindowId createWindow(const WindowRequest& request) override;
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
@@ -45,7 +45,7 @@ class Win32Backend final : public Backend {
 
   bool nextEvent(Event& event, bool wait) override;
 
-  void showMessageBox(const BoxSpec& box,
+  void showMessageBox(const BoxRequest& box,
                       const std::function<void(const Event&)>& repaint) override;
 
   // The system's handle of a window, or null: for tests that look at the real window.
@@ -70,7 +70,6 @@ class Win32Backend final : public Backend {
   WindowId idOf(HWND hwnd) const;
   WindowId adopt(HWND hwnd, WindowRecord record);
   void push(const Event& event);
-  void pushInput(const Event& event);
   void mouseButton(WindowId id, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void reportState(WindowId id, WindowRecord& w, ShowState state);
   void minimizeToButton(WindowId id, WindowRecord& w, bool activate);
@@ -92,8 +91,8 @@ class Win32Backend final : public Backend {
 
   BandMemory bands_;
   EventQueue queue_;
+  // While a message box runs its loop: where the program's exposures go meanwhile.
   const std::function<void(const Event&)>* modalRepaint_ = nullptr;
-  int modalDepth_ = 0;
   bool releasingCapture_ = false;
 };
 

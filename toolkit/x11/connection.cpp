@@ -28,7 +28,7 @@ namespace {
 // for the longest program name (NAME_MAX) and the text.
 std::array<char, 512> lostMessage{};
 std::size_t lostLength = 0;
-std::string programPrefix = "hover";
+std::string programPrefix;  // the program's name, once a connection is made
 ErrorTrap* innermostTrap = nullptr;
 // Xlib's handlers are per process; other connections in it (a test's observer) keep theirs.
 Display* ourDisplay = nullptr;

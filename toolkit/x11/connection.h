@@ -1,7 +1,7 @@
 // The one connection to the X server, the atoms the backend speaks, and X error handling.
 //
-// Start here: X11Backend (x11_backend.h) owns a Connection and hands it to the pieces that
-// talk to the server. Internal to the backend; nothing outside toolkit/x11 and its tests
+// X11Backend (x11_backend.h) owns a Connection and hands it to the pieces that talk to the
+// server. Internal to the backend; nothing outside toolkit/x11 and its tests
 // includes this, because Xlib's None, Bool and Status macros would leak.
 #pragma once
 

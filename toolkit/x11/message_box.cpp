@@ -22,7 +22,7 @@ constexpr long kBoxEvents = ExposureMask | KeyPressMask | ButtonPressMask | Butt
 class BoxWindow {
  public:
   BoxWindow(const Connection& c, drawn::FontLibrary& fonts, PixelUploader& uploader,
-            const BoxSpec& box, const BoxContext& context);
+            const BoxRequest& box, const BoxContext& context);
   ~BoxWindow();
   BoxWindow(const BoxWindow&) = delete;
   BoxWindow& operator=(const BoxWindow&) = delete;
@@ -46,7 +46,7 @@ class BoxWindow {
 };
 
 BoxWindow::BoxWindow(const Connection& c, drawn::FontLibrary& fonts, PixelUploader& uploader,
-                     const BoxSpec& box, const BoxContext& context)
+                     const BoxRequest& box, const BoxContext& context)
     : c_(c), context_(context) {
   {
     // The face is drawn whole in memory; its pixmap then serves every Expose.
@@ -193,7 +193,7 @@ void BoxWindow::run() {
 }  // namespace
 
 void runMessageBox(const Connection& c, drawn::FontLibrary& fonts, PixelUploader& uploader,
-                   const BoxSpec& box, const BoxContext& context) {
+                   const BoxRequest& box, const BoxContext& context) {
   BoxWindow window(c, fonts, uploader, box, context);
   window.run();
 }

@@ -26,6 +26,6 @@ struct BoxContext {
 // Shows the box and returns when it is dismissed: OK, Return, keypad Enter, Escape, space,
 // or the WM's close. The window is gone when this returns.
 void runMessageBox(const Connection& c, drawn::FontLibrary& fonts, PixelUploader& uploader,
-                   const BoxSpec& box, const BoxContext& context);
+                   const BoxRequest& box, const BoxContext& context);
 
 }  // namespace tk::x11

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "create.h"
 #include "density.h"
@@ -67,7 +68,7 @@ Size X11Backend::screenSize() const {
   return Size{DisplayWidth(d, connection_.screen()), DisplayHeight(d, connection_.screen())};
 }
 
-int X11Backend::textHeight(const FontSpec& font) {
+int X11Backend::textHeight(const FontRequest& font) {
   return fonts_.open(font, font.height == 0 ? screenDensity() : 96).height();
 }
 
@@ -102,7 +103,7 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   return idOf(w);
 }
 
-WindowId X11Backend::createWindow(const WindowSpec& request) {
+WindowId X11Backend::createWindow(const WindowRequest& request) {
   const Connection& c = connection_;
   // Until the WM tells its frame the client is the whole outer size, which is also what it
   // stays with no WM.
@@ -269,7 +270,12 @@ bool X11Backend::destroyedElsewhere(const XEvent& e, WindowRecord& w) {
   return true;
 }
 
+// Every XEvent of the program's windows takes this road, from the loop and from a box's.
+// While a box is up (modalRepaint_ set) it is modal to all of the program's windows: their
+// input is dropped, and their exposures and new sizes go to the box's repaint at once; the
+// rest waits in the queue.
 void X11Backend::dispatch(const XEvent& e) {
+  if (modalRepaint_ != nullptr && isInput(e.type)) return;
   WindowRecord* w = find(idOf(e.xany.window));
   // Not ours, or already destroyed.
   if (w == nullptr || destroyedElsewhere(e, *w) || w->application) return;
@@ -278,7 +284,14 @@ void X11Backend::dispatch(const XEvent& e) {
     return;
   }
   followWindowManager(*w, e);
-  if (auto event = translator_.translate(e, idOf(w->xid), w->events)) push(*event);
+  auto event = translator_.translate(e, idOf(w->xid), w->events);
+  if (!event) return;
+  if (modalRepaint_ != nullptr &&
+      (event->kind == Event::Kind::Expose || event->kind == Event::Kind::Resized)) {
+    if (*modalRepaint_) (*modalRepaint_)(*event);
+    return;
+  }
+  push(*event);
 }
 
 void X11Backend::drain() {
@@ -327,26 +340,7 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
 
 // --- boxes --------------------------------------------------------------------------------
 
-void X11Backend::dispatchWhileModal(const XEvent& e,
-                                    const std::function<void(const Event&)>& repaint) {
-  if (isInput(e.type)) return;  // the box is modal to all of the program's windows
-  WindowRecord* w = find(idOf(e.xany.window));
-  if (w == nullptr || destroyedElsewhere(e, *w) || w->application) return;
-  if (isPing(connection_, e)) {
-    answerPing(connection_, e);
-    return;
-  }
-  followWindowManager(*w, e);
-  auto event = translator_.translate(e, idOf(w->xid), w->events);
-  if (!event) return;
-  if (event->kind == Event::Kind::Expose || event->kind == Event::Kind::Resized) {
-    if (repaint) repaint(*event);
-  } else {
-    push(*event);
-  }
-}
-
-void X11Backend::showMessageBox(const BoxSpec& box,
+void X11Backend::showMessageBox(const BoxRequest& box,
                                 const std::function<void(const Event&)>& repaint) {
   translator_.resetPointer();
   BoxContext context;
@@ -357,7 +351,13 @@ void X11Backend::showMessageBox(const BoxSpec& box,
   context.applicationTitle = applicationTitle_;
   context.density = screenDensity();
   context.quitFd = sources_.quitFd();
-  context.otherEvent = [&](const XEvent& e) { dispatchWhileModal(e, repaint); };
+  context.otherEvent = [this](const XEvent& e) { dispatch(e); };
+  // Put back however the box ends: a box can come up over another's repaint.
+  struct Restore {
+    const std::function<void(const Event&)>*& slot;
+    const std::function<void(const Event&)>* outer;
+    ~Restore() { slot = outer; }
+  } restore{modalRepaint_, std::exchange(modalRepaint_, &repaint)};
   runMessageBox(connection_, fonts_, uploader_, box, context);
   // The box ran a loop of its own: whatever it left waiting must be looked at again.
   xReady_ = true;

@@ -32,11 +32,11 @@ class X11Backend final : public Backend {
   int screenDensity() override;
   [[nodiscard]] ColorResolution colorResolution() const override;
   [[nodiscard]] Size screenSize() const override;
-  int textHeight(const FontSpec& font) override;
+  int textHeight(const FontRequest& font) override;
   ShowState startupShowState() override;
 
   WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
-  WindowId createWindow(const WindowSpec& request) override;
+  WindowId createWindow(const WindowRequest& request) override;
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
@@ -48,7 +48,7 @@ class X11Backend final : public Backend {
 
   bool nextEvent(Event& event, bool wait) override;
 
-  void showMessageBox(const BoxSpec& box,
+  void showMessageBox(const BoxRequest& box,
                       const std::function<void(const Event&)>& repaint) override;
 
   [[nodiscard]] const Connection& connection() const { return connection_; }
@@ -73,7 +73,6 @@ class X11Backend final : public Backend {
   // True when e reports w destroyed, which only another client can have done: the program
   // forgets a window before it destroys it.
   bool destroyedElsewhere(const XEvent& e, WindowRecord& w);
-  void dispatchWhileModal(const XEvent& e, const std::function<void(const Event&)>& repaint);
   void push(const Event& event);
   // Polls every descriptor for up to timeoutMs (-1: until one is ready) and notes which are.
   void waitForReady(int timeoutMs);
@@ -91,6 +90,8 @@ class X11Backend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;
   Window leader_ = 0;
+  // While a message box runs its loop: where the program's exposures go meanwhile.
+  const std::function<void(const Event&)>* modalRepaint_ = nullptr;
   std::string applicationTitle_;  // the application window's: the boxes' class
   bool densityRead_ = false;  // once read, the density is read from the server each time
 

@@ -369,9 +369,15 @@ Snapshot Connection::clientSnapshot(WindowId w) {
 }
 
 void Connection::movePointer(int x, int y) {
-  XTestFakeMotionEvent(impl_->dpy, -1, x, y, CurrentTime);
+  queuePointerMove(x, y);
   XSync(impl_->dpy, False);
 }
+
+void Connection::queuePointerMove(int x, int y) {
+  XTestFakeMotionEvent(impl_->dpy, -1, x, y, CurrentTime);
+}
+
+void Connection::flush() { XFlush(impl_->dpy); }
 
 void Connection::moveInClient(WindowId w, int x, int y) {
   const auto g = geometry(w);

@@ -79,8 +79,11 @@ pid_t spawn(const ProcessOptions& o) {
   std::vector<std::string> envStrings = childEnvironment(o);
   std::vector<char*> argv = pointers(argStrings);
   std::vector<char*> envp = pointers(envStrings);
-  Fds fds{openOr(o.stdinPath, O_RDONLY), openOr(o.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC),
-          openOr(o.stderrPath, O_WRONLY | O_CREAT | O_TRUNC)};
+  // Both streams into one file share one descriptor, so that neither overwrites the other.
+  const int out = openOr(o.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC);
+  const bool shared = !o.stdoutPath.empty() && o.stderrPath == o.stdoutPath;
+  Fds fds{openOr(o.stdinPath, O_RDONLY), out,
+          shared ? ::fcntl(out, F_DUPFD_CLOEXEC, 0) : openOr(o.stderrPath, O_WRONLY | O_CREAT | O_TRUNC)};
   const pid_t parent = ::getpid();
   const bool ownGroup = o.ownGroup;
 

@@ -53,7 +53,7 @@ struct ProcessOptions {
   std::vector<std::pair<std::string, std::string>> setEnv;   // added to or replacing the inherited ones
   std::vector<std::string> unsetEnv;
   std::filesystem::path stdoutPath;                          // empty: /dev/null
-  std::filesystem::path stderrPath;                          // empty: /dev/null
+  std::filesystem::path stderrPath;                          // empty: /dev/null; stdoutPath: the same file
   std::filesystem::path stdinPath;                           // empty: /dev/null
   int passFd = -1;                                           // becomes the child's descriptor 3
   // The child leads a process group of its own, and ending it ends the whole group: for
@@ -85,6 +85,12 @@ class Process {
   bool ownGroup_ = false;
   std::optional<int> status_;
 };
+
+// What /proc tells of a process: a numeric field of /proc/PID/status ("VmRSS" in kB,
+// "Threads", "TracerPid"), and its user plus system CPU time in clock ticks (USER_HZ).
+// Nothing when the process or the field is not there.
+std::optional<long> procStatus(pid_t pid, const std::string& field);
+std::optional<long> cpuTicksOf(pid_t pid);
 
 // Runs a command to completion with DISPLAY set; returns its exit code, or
 // nothing if it had to be killed after `timeout`.
@@ -277,6 +283,10 @@ class Connection {
 
   // Real input through XTest, flushed and synced.
   void movePointer(int x, int y);
+  // The same move left in Xlib's buffer, for a caller that times its own sending:
+  // flush() sends what is buffered, sync() also waits until the server has handled it.
+  void queuePointerMove(int x, int y);
+  void flush();
   void moveInClient(WindowId w, int x, int y);
   void pressButton(unsigned button);
   void releaseButton(unsigned button);

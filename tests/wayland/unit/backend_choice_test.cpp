@@ -41,12 +41,12 @@ class FakeBackend : public tk::Backend {
   int screenDensity() override { return 96; }
   [[nodiscard]] tk::ColorResolution colorResolution() const override { return {}; }
   [[nodiscard]] tk::Size screenSize() const override { return {}; }
-  int textHeight(const tk::FontSpec&) override { return 13; }
+  int textHeight(const tk::FontRequest&) override { return 13; }
   tk::ShowState startupShowState() override { return tk::ShowState::Normal; }
   tk::WindowId createApplicationWindow(const std::string&, const tk::PixelImage*) override {
     return 0;
   }
-  tk::WindowId createWindow(const tk::WindowSpec&) override { return 0; }
+  tk::WindowId createWindow(const tk::WindowRequest&) override { return 0; }
   void showWindow(tk::WindowId, tk::ShowState) override {}
   void destroyWindow(tk::WindowId) override {}
   [[nodiscard]] tk::Size clientSize(tk::WindowId) const override { return {}; }
@@ -55,7 +55,7 @@ class FakeBackend : public tk::Backend {
   tk::TimerId createTimer(unsigned) override { return 0; }
   void destroyTimer(tk::TimerId) override {}
   bool nextEvent(tk::Event&, bool) override { return false; }
-  void showMessageBox(const tk::BoxSpec&, const std::function<void(const tk::Event&)>&) override {}
+  void showMessageBox(const tk::BoxRequest&, const std::function<void(const tk::Event&)>&) override {}
 };
 
 TEST(BackendChoice, TheFirstThatConnectsWinsAndTheLastOnesErrorIsReported) {

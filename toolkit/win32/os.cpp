@@ -1,10 +1,7 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+// The layer's operating-system part (os.h) on Windows. It is built into the layer's library,
+// as os_posix.cpp is elsewhere, but lives here: this folder is the only code that includes
+// the Win32 headers.
+#include "win32.h"
 
 #include <cstdint>
 
