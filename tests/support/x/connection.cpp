@@ -390,6 +390,26 @@ void Connection::pressButton(unsigned button) {
   XSync(impl_->dpy, False);
 }
 
+bool Connection::pressButtonOn(WindowId w, unsigned button) {
+  // With the server grabbed no other client (a window manager placing, animating or
+  // restoring the window) changes the tree between the look and the press.
+  Display* dpy = impl_->dpy;
+  XGrabServer(dpy);
+  bool over = false;
+  for (Window at = impl_->root(); at != None && !over;) {
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(dpy, at, &root, &child, &rootX, &rootY, &x, &y, &mask) == False) break;
+    over = child == w;
+    at = child;
+  }
+  if (over) XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+  XUngrabServer(dpy);
+  XSync(dpy, False);
+  return over;
+}
+
 void Connection::releaseButton(unsigned button) {
   XTestFakeButtonEvent(impl_->dpy, button, False, CurrentTime);
   XSync(impl_->dpy, False);

@@ -289,6 +289,10 @@ class Connection {
   void flush();
   void moveInClient(WindowId w, int x, int y);
   void pressButton(unsigned button);
+  // A press that lands on w (or a window inside it) or not at all: false, with nothing
+  // sent, when the pointer is over anything else, say the frame or the desktop of a window
+  // that is being moved.
+  bool pressButtonOn(WindowId w, unsigned button);
   void releaseButton(unsigned button);
   void pressKey(const std::string& keysym);  // "Return", "Escape"
   void releaseKey(const std::string& keysym);
