@@ -60,24 +60,6 @@ std::string hexId(WindowId w) {
 
 bool isDisc(xtest::Rgb c) { return (c & 0x00ffffu) == 0 && c != 0; }
 
-// Where Image1's picture lies in the client, from the disc's red pixels, which span picture
-// columns and rows 1 to 101. Either edge will do, so it is found while scrolled too.
-std::optional<Point> discOrigin(const xtest::Snapshot& client) {
-  const auto& a = client.area();
-  int left = a.width, right = -1, top = a.height, bottom = -1;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (!isDisc(client.at(a.x + x, a.y + y))) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) return std::nullopt;
-  return Point{left > 0 ? left - 1 : right - 101, top > 0 ? top - 1 : bottom - 101};
-}
-
 // Which picture Image1 shows with its top-left at `o`, judged by the visible disc pixels in
 // which the two pictures differ (the bars' strips are left out, they may cover it).
 Shown shownIn(const xtest::Snapshot& client, Point o) {
@@ -99,6 +81,34 @@ Shown shownIn(const xtest::Snapshot& client, Point o) {
   if (neither == 0 && asHover == 0 && asNormal > 0) return Shown::Normal;
   if (neither == 0 && asNormal == 0 && asHover > 0) return Shown::Hover;
   return Shown::Neither;
+}
+
+// Where Image1's picture lies in the client, from the disc's red pixels, which span picture
+// columns and rows 1 to 101: by their first or by their last, so it is found while scrolled
+// too. Where the disc meets the client's edge on both sides (a client shorter than the disc)
+// or at row or column 0 (is the disc's first row there, or one above?) the first reading may
+// be one off: then the one at which the client shows either picture is taken.
+std::optional<Point> discOrigin(const xtest::Snapshot& client) {
+  const auto& a = client.area();
+  int left = a.width, right = -1, top = a.height, bottom = -1;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (!isDisc(client.at(a.x + x, a.y + y))) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return std::nullopt;
+  const Point first{left > 0 ? left - 1 : right - 101, top > 0 ? top - 1 : bottom - 101};
+  if (shownIn(client, first) != Shown::Neither) return first;
+  for (int x : {left - 1, right - 101}) {
+    for (int y : {top - 1, bottom - 101}) {
+      if (shownIn(client, {x, y}) != Shown::Neither) return Point{x, y};
+    }
+  }
+  return first;
 }
 
 struct Counts {
