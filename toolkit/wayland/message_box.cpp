@@ -12,17 +12,17 @@ void MessageBox::drawFace(int scale) {
   // The screen bounds the box's width, in the buffer pixels the face is drawn in.
   int screenWidth = display_.knownScales().largestMode().width;
   if (screenWidth <= 0) screenWidth = 1024 * scale;
-  face_ = drawn::drawMessageBox(fonts_, spec_, kDensityAtScale1 * scale, screenWidth);
+  face_ = drawn::drawMessageBox(fonts_, request_, kDensityAtScale1 * scale, screenWidth);
   faceScale_ = scale;
 }
 
 MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxRequest& box,
                        const std::string& appId, const Toplevel* parent,
                        const CaptionPainter& caption)
-    : display_(display), fonts_(fonts), spec_(box) {
+    : display_(display), fonts_(fonts), request_(box) {
   const int scale = parent != nullptr ? parent->scale() : display.bufferScaleFor({});
   drawFace(scale);
-  ToplevelSpec t;
+  ToplevelOptions t;
   t.title = box.title;
   t.appId = appId;
   t.size = toLogical(Size{face_.image.width, face_.image.height}, scale);

@@ -34,7 +34,7 @@ class MessageBox {
 
   Display& display_;
   drawn::FontLibrary& fonts_;
-  const BoxRequest& spec_;
+  const BoxRequest& request_;
   EventQueue events_;
   std::unique_ptr<Toplevel> toplevel_;
   drawn::BoxFace face_;

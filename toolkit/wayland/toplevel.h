@@ -34,7 +34,7 @@ class Display;
 using CaptionPainter = std::function<void(PixelImage& image, const Rect& area,
                                           const std::string& text, Rgb color, int scale)>;
 
-struct ToplevelSpec {
+struct ToplevelOptions {
   std::string title;
   std::string appId;
   // Logical pixels. A window's size is its window geometry as designed: the outer size with
@@ -48,7 +48,7 @@ struct ToplevelSpec {
 
 class Toplevel {
  public:
-  Toplevel(Display& display, EventQueue& queue, WindowId id, const ToplevelSpec& spec);
+  Toplevel(Display& display, EventQueue& queue, WindowId id, const ToplevelOptions& options);
   ~Toplevel();
   Toplevel(const Toplevel&) = delete;
   Toplevel& operator=(const Toplevel&) = delete;
@@ -116,7 +116,7 @@ class Toplevel {
   Display& display_;
   EventQueue& queue_;
   WindowId id_;
-  ToplevelSpec spec_;
+  ToplevelOptions options_;
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;

@@ -76,14 +76,14 @@ WindowId WaylandBackend::createApplicationWindow(const std::string&, const Pixel
 }
 
 WindowId WaylandBackend::createWindow(const WindowRequest& request) {
-  ToplevelSpec spec;
-  spec.title = request.caption;
-  spec.appId = appId_;
+  ToplevelOptions options;
+  options.title = request.caption;
+  options.appId = appId_;
   // The compositor places the window; only the size is the program's to ask for.
-  spec.size = Size{request.outer.width(), request.outer.height()};
-  spec.caption = captionPainter();
+  options.size = Size{request.outer.width(), request.outer.height()};
+  options.caption = captionPainter();
   const WindowId id = nextId_++;
-  auto t = std::make_unique<Toplevel>(display_, queue_, id, spec);
+  auto t = std::make_unique<Toplevel>(display_, queue_, id, options);
   t->awaitConfigure();
   // The layer asks for the size once the window exists; events tell it later changes.
   t->layerKnows(t->clientSize());
