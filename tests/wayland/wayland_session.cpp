@@ -141,6 +141,23 @@ void Session::moveInClient(int x, int y) {
   sway.pointer().moveTo(c.x + x, c.y + y);
 }
 
+bool Session::resizeClient(int width, int height) {
+  // sway's resize command sizes the window with sway's frame, or the surface with the
+  // program's own frame in it: either way the frame is what the window has beyond its
+  // client area.
+  const auto v = view();
+  if (!v) return false;
+  const Rect c = client(*v);
+  const int frameWidth = v->outer.width - c.width, frameHeight = v->outer.height - c.height;
+  if (!sway.command("[title=Form1] resize set width " + std::to_string(width + frameWidth) +
+                    " px height " + std::to_string(height + frameHeight) + " px"))
+    return false;
+  return xtest::pollUntil([&] {
+    const Rect now = client();
+    return now.width == width && now.height == height;
+  });
+}
+
 void Session::shot(const std::string& label) {
   const char* dir = std::getenv("HOVER_E2E_SHOTS");
   if (dir == nullptr || *dir == '\0') return;

@@ -7,6 +7,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/drawn/message_box.h"
+#include "seat.h"
 #include "toolkit/event_queue.h"
 #include "toplevel.h"
 
@@ -22,15 +23,16 @@ class MessageBox {
   [[nodiscard]] Toplevel& toplevel() { return *toplevel_; }
   [[nodiscard]] bool done() const { return done_; }
 
-  // What the seat reports for the box's surface.
-  void pointerButton(double x, double y, std::uint32_t button, bool down);
-  void key(std::uint32_t evdevKey, bool down);
+  // What the seat reports for the box's surface: the pointer's image over it, its frame's
+  // buttons and moves, OK, and the keys that dismiss it.
+  void input(const SeatInput& input, Seat& seat);
   // The box's own events (the compositor's close, a new size or scale), taken as they come.
   void takeEvents();
 
  private:
   void repaint();
   void drawFace(int scale);
+  void pointerButton(const Toplevel::Hit& hit, const SeatInput& input, Seat& seat);
 
   Display& display_;
   drawn::FontLibrary& fonts_;

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "display.h"
 #include "pointer_rules.h"
@@ -55,8 +56,8 @@ void Toplevel::onSurfaceLeave(void* data, wl_surface*, wl_output* output) {
   static_cast<Toplevel*>(data)->leaveOutput(reinterpret_cast<OutputKey>(output));
 }
 
-Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const ToplevelOptions& options)
-    : display_(display), queue_(queue), id_(id), options_(options), buffers_(display) {
+Toplevel::Toplevel(Display& display, EventSink post, WindowId id, const ToplevelOptions& options)
+    : display_(display), post_(std::move(post)), id_(id), options_(options), buffers_(display) {
   static const wl_surface_listener surfaceListener{&Toplevel::onSurfaceEnter,
                                                    &Toplevel::onSurfaceLeave};
   static const xdg_surface_listener xdgSurfaceListener{&Toplevel::onConfigure};
@@ -123,7 +124,7 @@ void Toplevel::push(Event::Kind kind) {
       break;
     default: break;
   }
-  queue_.push(e);
+  post_(e);
 }
 
 Size Toplevel::outerBuffer() const {
