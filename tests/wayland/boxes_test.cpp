@@ -189,8 +189,10 @@ TEST_P(HandlerBox, TheWindowUnderItTakesNoInputButIsPaintedAtANewSize) {
   EXPECT_TRUE(xtest::pollUntil([&] {
     const auto client = s.clientSnapshot();
     const auto o = e2e::pictureOrigin(client);
+    // Past the right edge of the new client and of any frame around it.
     const Rect c = s.client();
-    const Rgb beyond = s.sway.grab({c.x + c.width + 8, c.y + 10, 1, 1}).at(c.x + c.width + 8, c.y + 10);
+    const int bx = c.x + c.width + 8, by = c.y + 10;
+    const Rgb beyond = s.sway.grab({bx, by, 1, 1}).at(bx, by);
     return o && o->x == e2e::kImageAt.x && o->y == e2e::kImageAt.y &&
            client.at(c.width - 1, c.height - 1) == e2e::kFace && beyond != e2e::kFace;
   })) << "the new size was not painted under the box";

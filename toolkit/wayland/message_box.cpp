@@ -29,7 +29,8 @@ MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxReq
   t.fixedSize = true;
   t.parent = parent;
   t.caption = caption;
-  toplevel_ = std::make_unique<Toplevel>(display, [this](const Event& e) { events_.push(e); }, 0, t);
+  toplevel_ = std::make_unique<Toplevel>(
+      display, [this](const Event& e) { events_.push(e); }, 0, t);
   toplevel_->awaitConfigure();
   toplevel_->show(ShowState::Normal);
   takeEvents();

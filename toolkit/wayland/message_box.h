@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "seat.h"
 #include "toolkit/backend.h"
 #include "toolkit/drawn/message_box.h"
-#include "seat.h"
 #include "toolkit/event_queue.h"
 #include "toplevel.h"
 

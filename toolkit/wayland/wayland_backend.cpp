@@ -172,7 +172,8 @@ void WaylandBackend::handOver(const Event& event) {
 
 bool WaylandBackend::overClient(const Toplevel& t, const Toplevel::Hit& hit) const {
   const Size c = t.clientSize();
-  return hit.part == FramePart::Client && Rect::fromSize(0, 0, c.width, c.height).contains(hit.client);
+  return hit.part == FramePart::Client &&
+         Rect::fromSize(0, 0, c.width, c.height).contains(hit.client);
 }
 
 void WaylandBackend::windowInput(Toplevel& t, const SeatInput& input) {
