@@ -238,15 +238,34 @@ void Toplevel::put(const PixelImage& image, const Rect& area) {
   awaitingContent_ = false;
 }
 
+Rgb* Toplevel::bandInFrame(const Rect& area) {
+  const Size client = clientSize();
+  if (layerSize_ != client ||
+      area.intersected(Rect::fromSize(0, 0, client.width, client.height)) != area) {
+    return nullptr;
+  }
+  const Point o = clientOrigin();
+  const Size outer = outerBuffer();
+  if (o.x != 0 || area.left != 0 || area.width() != outer.width) return nullptr;
+  buffers_.begin(outer);
+  return buffers_.rowsOf(area.translated(o.x, o.y));
+}
+
 void Toplevel::put(const PixelBand& band) {
   // A paint for a size the window no longer has: the Resized event on its way brings a
   // paint of the whole new client.
   const Size client = clientSize();
   if (layerSize_ != client || band.pixels == nullptr || band.area.empty()) return;
   buffers_.begin(outerBuffer());
+  const Point o = clientOrigin();
+  const Rect inFrame = band.area.translated(o.x, o.y);
+  if (buffers_.rowsOf(inFrame) == band.pixels) {
+    buffers_.paintedInPlace(inFrame);
+    awaitingContent_ = false;
+    return;
+  }
   const Rect inClient = band.area.intersected(Rect::fromSize(0, 0, client.width, client.height));
   if (inClient.empty()) return;
-  const Point o = clientOrigin();
   const auto stride = static_cast<std::size_t>(band.area.width());
   const Rgb* first = band.pixels +
                      static_cast<std::size_t>(inClient.top - band.area.top) * stride +

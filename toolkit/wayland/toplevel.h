@@ -72,6 +72,10 @@ class Toplevel {
   // band of the layer's paint (its area in client coordinates, its rows packed).
   void put(const PixelImage& image, const Rect& area);
   void put(const PixelBand& band);
+  // Memory of the next frame that a band of the client (area in client coordinates) can be
+  // painted into where it is, so that put() need not copy it: whole rows of the buffer, as
+  // with the compositor's frame at the layer's size. nullptr where the band must be copied.
+  [[nodiscard]] Rgb* bandInFrame(const Rect& area);
   // The layer has taken the Resized event for this size: its paints are for it from now.
   void layerKnows(Size size) { layerSize_ = size; }
   // Commits the frame being put together, or an acknowledged configure, if there is one

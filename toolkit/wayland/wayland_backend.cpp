@@ -112,9 +112,15 @@ Size WaylandBackend::clientSize(WindowId window) const {
   return t != nullptr ? t->clientSize() : Size{};
 }
 
-PixelBand WaylandBackend::lendBand(WindowId, const Rect& area) {
-  // Ordinary memory: the band is copied into the frame's shared buffer at putPixels, which
-  // also makes the pixels opaque, as weston wants the X byte.
+PixelBand WaylandBackend::lendBand(WindowId window, const Rect& area) {
+  // Whole rows of the frame are painted where they are; any other band in ordinary memory,
+  // copied into the frame at putPixels. Either way putPixels makes the pixels opaque, as
+  // weston wants the X byte.
+  if (Toplevel* t = find(window)) {
+    if (area.width() * area.height() <= kMaxBandPixels) {
+      if (Rgb* inFrame = t->bandInFrame(area)) return PixelBand{area, inFrame};
+    }
+  }
   try {
     return bands_.lend(area);
   } catch (const std::invalid_argument&) {
