@@ -126,6 +126,7 @@ struct Result {
   double cpuPerMoveUs = NAN;       // from schedstat, the idle cost taken out
   double cpuPerMoveTicksUs = NAN;  // the same from utime + stime
   bool moveStatesRight = true;
+  double startupRoundTrips = NAN;  // before the loop first waits for events
   double startupInstructions = NAN;
   double startupBeforeMain = NAN;
   double startupFontConfig = NAN;
@@ -428,6 +429,23 @@ void measureSyscalls(Session& s, const Options& o, const std::string& dir) {
       (static_cast<double>(total(moving)) - ticks * r.syscallsPerTick) / (2.0 * o.tracedMoves);
 }
 
+// Round trips from the start until the loop first waits, counted in a trace of one start.
+void measureRoundTrips(Contender& c, const std::filesystem::path& dir) {
+  c.screen.move(kParkX, kParkY);
+  c.screen.sync();
+  const int waits = startupRoundTrips(
+      c.path, c.server.display(),
+      [&] {
+        require(c.screen.awaitPixel(kCentreX, kCentreY, kCentreRed, Seconds(20)).has_value(),
+                c.name + ": the disc did not appear under strace");
+      },
+      (dir / (c.name + "-startup.strace")).string());
+  require(waits >= 0, c.name + ": the start-up trace holds no wait of the event loop");
+  c.result.startupRoundTrips = waits;
+  require(c.screen.awaitPixelNot(kCentreX, kCentreY, kCentreRed, Seconds(5)).has_value(),
+          c.name + ": the window stayed on the screen after the traced start");
+}
+
 // Instructions in the steady state, which callgrind counts the same from run to run.
 void measureInstructions(const Contender& c, const std::string& dir, const Options& o,
                          Result& r) {
@@ -587,6 +605,8 @@ int run(const Options& o) {
     }
   }
 
+  for (Contender* c : {&program, &floor, &truth}) measureRoundTrips(*c, work);
+
   if (o.startupOnly) {
     const Result& p = program.result;
     const Result& f = floor.result;
@@ -604,6 +624,7 @@ int run(const Options& o) {
     line("start-up median (ms)", median(p.startupMs), median(f.startupMs), median(u.startupMs), median(t.startupMs), 2);
     line("VmHWM at first paint (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(u.hwmAtPaintKiB), median(t.hwmAtPaintKiB), 0);
     line("PSS at first paint (KiB)", median(p.pssAtPaintKiB), median(f.pssAtPaintKiB), median(u.pssAtPaintKiB), median(t.pssAtPaintKiB), 0);
+    line("round trips to the loop", p.startupRoundTrips, f.startupRoundTrips, u.startupRoundTrips, NAN, 0);
     std::printf("starts: %zu each\n", p.startupMs.size());
     return 0;
   }
@@ -685,6 +706,7 @@ int run(const Options& o) {
     rows.push_back({size + " maximised: PSS (KiB)", median(mp.pssKiB), median(mf.pssKiB), median(mu.pssKiB), X, 0, X, key + "pss_kib", F});
   }
   const std::vector<Row> counted = {
+      {"round trips before the loop", p.startupRoundTrips, f.startupRoundTrips, u.startupRoundTrips, X, 0, X, "startup_round_trips"},
       {"start-up instructions (M)", p.startupInstructions / 1e6, f.startupInstructions / 1e6, u.startupInstructions / 1e6, X, 2, X, "startup_mir"},
       {"  before main (M)", p.startupBeforeMain / 1e6, f.startupBeforeMain / 1e6, u.startupBeforeMain / 1e6, X, 2, X, "startup_before_main_mir"},
       {"  in font configuration (M)", p.startupFontConfig / 1e6, f.startupFontConfig / 1e6, u.startupFontConfig / 1e6, X, 2, X, "startup_fcinit_mir"},

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -95,6 +96,44 @@ long pssKiB(pid_t pid) {
 }
 
 long threadCount(pid_t pid) { return xtest::procStatus(pid, "Threads").value_or(-1); }
+
+namespace {
+
+// The waits for a reply before the loop's first wait, or nothing while that is not traced.
+std::optional<int> repliesWaitedFor(const std::string& traceFile) {
+  std::ifstream trace(traceFile);
+  int waits = 0;
+  for (std::string line; std::getline(trace, line);) {
+    if (line.rfind("poll([", 0) != 0) continue;
+    const auto fds = line.find("], ");
+    if (fds == std::string::npos) continue;
+    if (line.compare(fds, 5, "], 1,") != 0) return waits;  // the loop's first wait
+    if (line.find("events=POLLIN}") != std::string::npos) ++waits;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int startupRoundTrips(const std::string& program, const std::string& display,
+                      const std::function<void()>& shown, const std::string& traceFile) {
+  Process strace({"strace", "-qq", "-e", "trace=poll", "-o", traceFile, program}, display);
+  shown();
+  // A call is traced once it returns: the loop's first wait, at the latest with the first
+  // tick of its timer.
+  std::optional<int> waits;
+  const auto deadline = Clock::now() + Seconds(5);
+  while (!(waits = repliesWaitedFor(traceFile)) && Clock::now() < deadline) {
+    sleepFor(Seconds(0.01));
+  }
+  // The program is strace's child; ended with SIGTERM, it exits and strace after it.
+  std::ifstream children("/proc/" + std::to_string(strace.pid()) + "/task/" +
+                         std::to_string(strace.pid()) + "/children");
+  pid_t child = 0;
+  if (children >> child && child > 0) kill(child, SIGTERM);
+  strace.terminate();
+  return waits.value_or(-1);
+}
 
 SyscallCounter::SyscallCounter(pid_t pid, const std::string& outFile) : outFile_(outFile) {
   strace_ = std::make_unique<Process>(

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -111,6 +112,14 @@ class SyscallCounter {
   std::string outFile_;
   std::unique_ptr<Process> strace_;
 };
+
+// The round trips a program makes from its start until its loop first waits for events,
+// counted in a trace of its poll calls (strace): each wait of Xlib for a reply polls the
+// connection alone for input, where the loop polls it with its timers and signals. The
+// connection's set-up, read without a poll, is one more for every program. The program is started under strace on `display`, shown() returns once its
+// window is seen, and then it is ended. -1 when the trace holds no wait of its loop.
+int startupRoundTrips(const std::string& program, const std::string& display,
+                      const std::function<void()>& shown, const std::string& traceFile);
 
 // Whether an executable file is at the path.
 bool isExecutable(const std::string& path);

@@ -1,10 +1,11 @@
 // The Wayland measurement: start-up to the first frame and peak memory, the program on its
-// Wayland backend against the Wayland floor (wayland_floor.c), both under one headless sway.
+// Wayland backend against the Wayland floor (wayland_floor.c) and the true floor (the same
+// program that also measures the text height first), all under one headless sway.
 //
 // The first frame is the moment sway maps the window, which it does when the first buffer
 // is committed, and tells at once on its IPC socket as a "new" window event; the time is
 // taken from just before the spawn. Peak memory is VmHWM from /proc at that moment and a
-// second later. The two programs take turns, after one warm-up start each.
+// second later. The three programs take turns, after one warm-up start each.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -144,16 +145,19 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   std::string program;
   std::string floorProgram;
+  std::string trueFloorProgram;
   int runs = 10;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--program" && i + 1 < argc) program = argv[++i];
     else if (a == "--floor" && i + 1 < argc) floorProgram = argv[++i];
+    else if (a == "--true-floor" && i + 1 < argc) trueFloorProgram = argv[++i];
     else if (a == "--smoke") runs = 3;
     else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
   }
-  if (program.empty() || floorProgram.empty()) {
-    std::cerr << "usage: hover_wayland_bench --program HOVER --floor FLOOR [--runs N | --smoke]\n";
+  if (program.empty() || floorProgram.empty() || trueFloorProgram.empty()) {
+    std::cerr << "usage: hover_wayland_bench --program HOVER --floor FLOOR --true-floor TRUE"
+                 " [--runs N | --smoke]\n";
     return 2;
   }
   try {
@@ -162,7 +166,8 @@ int main(int argc, char** argv) {
     struct Column {
       std::string path;
       std::vector<double> startup, hwmFrame, hwmLater;
-    } columns[2] = {{program, {}, {}, {}}, {floorProgram, {}, {}, {}}};
+    } columns[3] = {{program, {}, {}, {}}, {floorProgram, {}, {}, {}},
+                    {trueFloorProgram, {}, {}, {}}};
     for (int run = -1; run < runs; ++run) {
       for (Column& c : columns) {
         const auto s = runOnce(sway, events, c.path);
@@ -176,34 +181,42 @@ int main(int argc, char** argv) {
         c.hwmLater.push_back(static_cast<double>(s->hwmLater));
       }
     }
+    // One figure of each column; the targets are held against the true floor, which does
+    // what the program cannot leave out (measuring the text height for the layout).
     struct Row {
       const char* name;
-      double program, floor, target;
+      double (*figure)(const Column&);
+      double target;
     };
     const Row rows[] = {
-        {"start-up min (ms)", *std::min_element(columns[0].startup.begin(), columns[0].startup.end()),
-         *std::min_element(columns[1].startup.begin(), columns[1].startup.end()), 0},
-        {"start-up median (ms)", median(columns[0].startup), median(columns[1].startup), 1.3},
-        {"VmHWM at first frame (KiB)", median(columns[0].hwmFrame), median(columns[1].hwmFrame), 1.5},
-        {"VmHWM after 1 s (KiB)", median(columns[0].hwmLater), median(columns[1].hwmLater), 1.5},
+        {"start-up min (ms)",
+         [](const Column& c) { return *std::min_element(c.startup.begin(), c.startup.end()); }, 0},
+        {"start-up median (ms)", [](const Column& c) { return median(c.startup); }, 1.3},
+        {"VmHWM at first frame (KiB)", [](const Column& c) { return median(c.hwmFrame); }, 1.5},
+        {"VmHWM after 1 s (KiB)", [](const Column& c) { return median(c.hwmLater); }, 1.5},
     };
     std::printf("Wayland, sway 1.7 headless, %d starts each\n", runs);
-    std::printf("%-30s %10s %10s %7s  %s\n", "", "program", "floor", "ratio", "target");
+    std::printf("%-30s %10s %10s %10s %7s %7s  %s\n", "", "program", "floor", "true fl.",
+                "/floor", "/true", "target (true)");
     std::string json = "{\"wayland\":{";
     bool first = true;
     for (const Row& r : rows) {
-      const double ratio = r.floor > 0 ? r.program / r.floor : 0;
+      const double p = r.figure(columns[0]);
+      const double f = r.figure(columns[1]);
+      const double t = r.figure(columns[2]);
+      const double toFloor = f > 0 ? p / f : 0;
+      const double toTrue = t > 0 ? p / t : 0;
       std::string verdict;
       if (r.target > 0) {
-        char t[32];
-        std::snprintf(t, sizeof t, "<=%.1f %s", r.target, ratio <= r.target ? "met" : "MISSED");
-        verdict = t;
+        char v[32];
+        std::snprintf(v, sizeof v, "<=%.1f %s", r.target, toTrue <= r.target ? "met" : "MISSED");
+        verdict = v;
       }
-      std::printf("%-30s %10.2f %10.2f %7.2f  %s\n", r.name, r.program, r.floor, ratio,
-                  verdict.c_str());
-      char item[160];
-      std::snprintf(item, sizeof item, "%s\"%s\":[%.3f,%.3f]", first ? "" : ",", r.name,
-                    r.program, r.floor);
+      std::printf("%-30s %10.2f %10.2f %10.2f %7.2f %7.2f  %s\n", r.name, p, f, t, toFloor,
+                  toTrue, verdict.c_str());
+      char item[200];
+      std::snprintf(item, sizeof item, "%s\"%s\":[%.3f,%.3f,%.3f]", first ? "" : ",", r.name, p,
+                    f, t);
       json += item;
       first = false;
     }

@@ -6,7 +6,11 @@
  * program does; one shm buffer drawn whole (background, then the picture with its key
  * colour), a second only while the compositor holds the first; pointer moves that only
  * record a flag (enter counts as a move); and a 50 ms timerfd whose tick switches the
- * picture once per change. */
+ * picture once per change.
+ *
+ * Built with FLOOR_MEASURES_TEXT it is the Wayland true floor: before its window it also
+ * finds the stand-in font and reads its text height, as the program must before its window,
+ * since the layout is scaled by it. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <poll.h>
@@ -21,6 +25,9 @@
 #include "floor_pixels.h" /* floor_normal, floor_hover: FLOOR_PICTURE_SIZE^2, 0x00RRGGBB */
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
+#ifdef FLOOR_MEASURES_TEXT
+#include "text_height.h"
+#endif
 
 enum {
   kWidth = 277, kHeight = 261, /* the program's client inside its designed 285 x 289 */
@@ -189,6 +196,9 @@ int main(void) {
   if (wl_display_roundtrip(display) < 0 || !compositor || !shm || !wm_base) return 1;
   xdg_wm_base_add_listener(wm_base, &wm_base_listener, NULL);
   if (seat) wl_seat_add_listener(seat, &seat_listener, NULL);
+#ifdef FLOOR_MEASURES_TEXT
+  if (textHeight("Liberation Sans", 11) <= 0) return 1;
+#endif
 
   struct wl_surface* surface = wl_compositor_create_surface(compositor);
   struct xdg_surface* xsurface = xdg_wm_base_get_xdg_surface(wm_base, surface);

@@ -12,6 +12,9 @@
 #                              is linked as the Debian package is
 #   scripts/bench.sh --wm [--starts N] [--wm NAME,...]
 #                              start-up under each window manager instead (bench/wm_startup.cpp)
+#   scripts/bench.sh --wayland [--smoke]
+#                              start-up and memory on the Wayland backend under headless sway,
+#                              against the Wayland floor and true floor (bench/wayland_bench.cpp)
 #
 # Pin it to cores nothing else uses (taskset -c 12-14 scripts/bench.sh): the X servers and
 # the programs inherit the set.
@@ -33,13 +36,28 @@ if [ "${1:-}" = --wm ]; then
     --program build/release/app/hover "$@"
 fi
 
+if [ "${1:-}" = --wayland ]; then
+  target=wayland_bench
+  case "${2:-}" in
+    --smoke) target=wayland_bench_smoke ;;
+    "") ;;
+    *) echo "usage: scripts/bench.sh --wayland [--smoke]" >&2; exit 2 ;;
+  esac
+  # shellcheck source=scripts/lib.sh
+  . scripts/lib.sh
+  scripts/install-deps.sh "${wayland_packages[@]}"
+  cmake --preset release >/dev/null
+  exec timeout --kill-after=10 600 cmake --build --preset release --target "$target"
+fi
+
 mode=()
 portable=no
 for arg in "$@"; do
   case "$arg" in
     --smoke) mode=(--smoke) ;;
     --portable) portable=yes ;;
-    *) echo "usage: scripts/bench.sh [--smoke] [--portable] | --wm [--starts N] [--wm NAME,...]" >&2
+    *) echo "usage: scripts/bench.sh [--smoke] [--portable] | --wm [--starts N] [--wm NAME,...]" \
+            "| --wayland [--smoke]" >&2
        exit 2 ;;
   esac
 done

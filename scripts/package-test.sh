@@ -97,6 +97,13 @@ expected=(/usr/bin/hover /usr/share/applications/hover.desktop
 for f in "${expected[@]}"; do
   [ -f "$f" ] || fail "$f is not installed"
 done
+module_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/hover
+for f in "$module_dir/toolkit-x11.so" "$module_dir/toolkit-wayland.so"; do
+  [ -f "$f" ] || fail "the backend $f is not installed"
+done
+# The installed program loads its backends from where the package put them, never from a
+# directory of the machine that built it.
+if grep -qF "$build" /usr/bin/hover; then fail "/usr/bin/hover names the build tree $build"; fi
 [ "$(command -v hover)" = /usr/bin/hover ] || fail "the desktop entry's Exec=hover does not find /usr/bin/hover"
 man -w hover >/dev/null 2>&1 || echo "note: man -w hover finds no page (is man-db installed?)"
 wm_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/hover.desktop)

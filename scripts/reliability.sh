@@ -28,7 +28,8 @@ elapsed() { echo $(($(date +%s) - $1)); }
 # shellcheck source=scripts/lib.sh
 . scripts/lib.sh
 # The sanitizer step runs the end-to-end tests too, under every window manager.
-scripts/install-deps.sh clang libclang-rt-14-dev llvm valgrind "${desktop_packages[@]}"
+scripts/install-deps.sh clang libclang-rt-14-dev llvm valgrind "${desktop_packages[@]}" \
+  "${wayland_packages[@]}"
 
 mkdir -p "$logs"
 figures=$logs/figures.txt

@@ -15,7 +15,9 @@ start=$(date +%s)
 # sway runs as nobody through setpriv and its X server in namespaces made with unshare and
 # entered with nsenter (util-linux, always there); grim reads its pixels; weston-screenshooter
 # is in weston; xhost and xdpyinfo and ImageMagick come with the X suites' packages.
-scripts/install-deps.sh sway grim weston xwayland libwayland-dev wayland-protocols
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
+scripts/install-deps.sh "${wayland_packages[@]}"
 [ "${1:-}" = --install-only ] && exit 0
 
 jobs=$(nproc)

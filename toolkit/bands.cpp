@@ -12,9 +12,11 @@ PixelBand BandMemory::lend(const Rect& area) {
   if (area.empty() ||
       static_cast<long long>(area.width()) * area.height() > Backend::kMaxBandPixels)
     throw std::invalid_argument("a band must hold between 1 and kMaxBandPixels pixels");
-  if (pixels_.empty()) {
+  const auto needed = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
+  if (pixels_.size() < needed) {
     try {
-      pixels_.resize(Backend::kMaxBandPixels);
+      // A fresh store: what the smaller one held is not wanted.
+      pixels_ = std::vector<Rgb>(needed);
     } catch (const std::bad_alloc&) {
       throw EOutOfResources("Out of memory for the window's pixels");
     }

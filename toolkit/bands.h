@@ -37,9 +37,9 @@ inline void copyToBand(const PixelImage& image, const PixelBand& band) {
   }
 }
 
-// Band memory for a backend whose upload reads ordinary memory: one store the size of the
-// largest band, had at the first paint and kept, so that painting allocates nothing after
-// it and nothing in proportion to the window.
+// Band memory for a backend whose upload reads ordinary memory: one store, grown to the
+// largest band lent so far (at most a band's bound) and kept, so that painting soon
+// allocates nothing and never anything in proportion to the window.
 class BandMemory {
  public:
   // The band for area (see Backend::lendBand). Throws EOutOfResources when the store cannot

@@ -127,7 +127,7 @@ TEST(FontWidths, MalformedUtf8CountsAsReplacementCharacters) {
 
 // Negative heights are character heights, positive ones cell heights (the largest size
 // whose ascent plus descent fits), 0 the 8-point default at the density.
-TEST(FontSpecs, FollowTheLayersHeightRules) {
+TEST(FontRequests, FollowTheLayersHeightRules) {
   FontLibrary fonts([] { return "test"; });
   struct Case {
     int height;

@@ -109,6 +109,34 @@ int linesWith(const xtest::Program& program, const std::string& text) {
   for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
   return n;
 }
+
+// Starts the program, has the next switch of the picture refused its memory and moves the
+// pointer onto the disc: the handler's box comes up over Form1. Returns the box as seen.
+std::optional<wltest::View> raiseHandlerBox(Session& s) {
+  s.launch({}, {{"LD_PRELOAD", INJECT_FAULTS_LIB}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  if (!s.sway.waitView("title=Form1")) {
+    ADD_FAILURE() << "no Form1; standard error:\n" << s.program->stderrText();
+    return std::nullopt;
+  }
+  if (!s.waitImageAt(e2e::kImageAt)) {
+    ADD_FAILURE() << "Form1 was not painted";
+    return std::nullopt;
+  }
+  ::kill(s.program->pid(), SIGUSR1);
+  if (!xtest::pollUntil([&] { return linesWith(*s.program, "inject: armed") == 1; })) {
+    ADD_FAILURE() << "the fault was not armed; standard error:\n" << s.program->stderrText();
+    return std::nullopt;
+  }
+  s.moveInClient(83, 67);
+  // Titled with the application title.
+  if (!s.sway.waitView("title=hover")) {
+    ADD_FAILURE() << "no handler box; standard error:\n" << s.program->stderrText();
+    return std::nullopt;
+  }
+  const auto box = waitSeen(s, "title=hover");
+  EXPECT_TRUE(box) << "the box never showed on the screen";
+  return box;
+}
 #endif
 
 class HandlerBox : public testing::TestWithParam<Frame> {};
@@ -118,19 +146,8 @@ TEST_P(HandlerBox, ShowsOverThePaintedWindowAndTheProgramGoesOnAfterIt) {
   GTEST_SKIP() << "built without the fault library";
 #else
   Session s({GetParam()});
-  s.launch({}, {{"LD_PRELOAD", INJECT_FAULTS_LIB}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
-  ASSERT_TRUE(s.sway.waitView("title=Form1")) << s.program->stderrText();
-  ASSERT_TRUE(s.waitImageAt(e2e::kImageAt));
-  // The next switch of the picture is refused its memory.
-  ::kill(s.program->pid(), SIGUSR1);
-  ASSERT_TRUE(xtest::pollUntil([&] { return linesWith(*s.program, "inject: armed") == 1; }))
-      << s.program->stderrText();
-  s.moveInClient(83, 67);
-  // Titled with the application title.
-  ASSERT_TRUE(s.sway.waitView("title=hover"))
-      << "no handler box; standard error:\n" << s.program->stderrText();
-  const auto box = waitSeen(s, "title=hover");
-  ASSERT_TRUE(box) << "the box never showed on the screen";
+  const auto box = raiseHandlerBox(s);
+  ASSERT_TRUE(box);
   EXPECT_TRUE(box->floating);
   s.shot("box");
   // Form1 stays painted under it.
@@ -150,6 +167,54 @@ TEST_P(HandlerBox, ShowsOverThePaintedWindowAndTheProgramGoesOnAfterIt) {
   EXPECT_TRUE(s.waitShown(Shown::Hover)) << e2e::shownText(s.shown());
   ASSERT_TRUE(s.sway.kill("title=Form1"));
   EXPECT_EQ(s.program->waitExit(10s), 0) << s.program->stderrText();
+#endif
+}
+
+// The box is modal to Form1's input, not to its painting: a move that would have changed
+// what the next switch does is dropped, and a new size is painted while the box is up.
+TEST_P(HandlerBox, TheWindowUnderItTakesNoInputButIsPaintedAtANewSize) {
+#ifndef INJECT_FAULTS_LIB
+  GTEST_SKIP() << "built without the fault library";
+#else
+  Session s({GetParam()});
+  ASSERT_TRUE(raiseHandlerBox(s));
+  // Off the disc onto Form1's background, where the box does not cover it, then away from
+  // every window, so that nothing moves over Form1 once the box is gone.
+  s.moveInClient(10, 10);
+  s.moveInClient(-100, 10);
+
+  // Smaller, so that what was painted for the old size would still show past the new edge
+  // (sway shows the last buffer until a new one comes, whatever size it gave the window).
+  ASSERT_TRUE(s.resizeClient(250, 200)) << "the client is " << s.client();
+  EXPECT_TRUE(xtest::pollUntil([&] {
+    const auto client = s.clientSnapshot();
+    const auto o = e2e::pictureOrigin(client);
+    // Past the right edge of the new client and of any frame around it.
+    const Rect c = s.client();
+    const int bx = c.x + c.width + 8, by = c.y + 10;
+    const Rgb beyond = s.sway.grab({bx, by, 1, 1}).at(bx, by);
+    return o && o->x == e2e::kImageAt.x && o->y == e2e::kImageAt.y &&
+           client.at(c.width - 1, c.height - 1) == e2e::kFace && beyond != e2e::kFace;
+  })) << "the new size was not painted under the box";
+  EXPECT_FALSE(s.sway.views("title=hover").empty()) << "the box went";
+  s.shot("resized-under-the-box");
+
+  s.sway.keyboard().tap(wltest::kKeyReturn);
+  ASSERT_TRUE(xtest::pollUntil([&] { return s.sway.views("title=hover").empty(); }))
+      << "the box outlived Return";
+  std::this_thread::sleep_for(300ms);  // six ticks for whatever the box left waiting
+  // Back onto the disc: the program never saw the pointer leave it, so the refused switch
+  // is not made again.
+  s.moveInClient(83, 67);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(e2e::shownText(s.shown()), e2e::shownText(Shown::Normal))
+      << "a move under the box reached Form1";
+  // Off it and back on, as after any refused switch: the switch is made.
+  s.moveInClient(10, 10);
+  std::this_thread::sleep_for(300ms);
+  s.moveInClient(83, 67);
+  EXPECT_TRUE(s.waitShown(Shown::Hover)) << e2e::shownText(s.shown());
+  EXPECT_TRUE(s.program->running()) << s.program->stderrText();
 #endif
 }
 

@@ -78,15 +78,28 @@ Tally tally(const xtest::Snapshot& shot) {
   return t;
 }
 
+// The probe's window once sway's tree reports `border` for it. The tree lists a new window
+// with its place and size before sway has applied them, and its border as applied so far:
+// "none" (width 0) until then, a few milliseconds after the window shows in the tree.
+std::optional<wltest::View> waitBorder(Sway& sway, const std::string& border) {
+  std::optional<wltest::View> v;
+  const bool settled = xtest::pollUntil([&] {
+    v = sway.view("app_id=hover");
+    return v && v->border == border;
+  });
+  EXPECT_TRUE(settled) << "the border is " << (v ? v->border : "gone") << ", not " << border;
+  return v;
+}
+
 TEST(SwayKit, PlacesPaintsAndDrivesTheWindowAndClosesIt) {
   Sway sway;
   Probe probe(sway.clientEnv());
-  const auto v = sway.waitView("app_id=hover");
-  ASSERT_TRUE(v) << sway.log();
+  ASSERT_TRUE(sway.waitView("app_id=hover")) << sway.log();
   // Floating at the rule's place; a window that asks for nothing gets no frame.
+  const auto v = waitBorder(sway, "csd");
+  ASSERT_TRUE(v);
   EXPECT_EQ(v->content, (Rect{193, 166, 285, 289}));
   EXPECT_EQ(v->outer, v->content);
-  EXPECT_EQ(v->border, "csd");
   EXPECT_TRUE(v->floating);
 
   ASSERT_TRUE(xtest::pollUntil([&] { return tally(sway.grab(v->content)).red > 0; }));
@@ -136,11 +149,7 @@ TEST_P(SwayDecorations, FollowTheRuleAndTheRequest) {
   ASSERT_TRUE(sway.waitView("app_id=hover")) << sway.log();
   EXPECT_TRUE(probe.said(std::string("decoration ") + c.answer)) << probe.output();
   // The frame follows once the window has answered the mode with a commit.
-  std::optional<wltest::View> v;
-  EXPECT_TRUE(xtest::pollUntil([&] {
-    v = sway.view("app_id=hover");
-    return v && v->border == c.border;
-  })) << "the border is " << (v ? v->border : "gone");
+  const auto v = waitBorder(sway, c.border);
   ASSERT_TRUE(v);
   EXPECT_EQ(v->outer.x, 193);
   EXPECT_EQ(v->outer.y, 166);

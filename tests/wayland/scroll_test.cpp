@@ -33,23 +33,6 @@ bool originIs(Session& s, Point p) {
   });
 }
 
-// Asks sway for a client area of this size. Its resize command sizes the window with
-// sway's frame, or the surface with the program's own frame in it: either way the frame
-// is what the window has beyond its client area.
-bool resizedTo(Session& s, int width, int height) {
-  const auto v = s.view();
-  if (!v) return false;
-  const Rect c = s.client();
-  const int frameWidth = v->outer.width - c.width, frameHeight = v->outer.height - c.height;
-  if (!s.sway.command("[title=Form1] resize set width " + std::to_string(width + frameWidth) +
-                      " px height " + std::to_string(height + frameHeight) + " px"))
-    return false;
-  return xtest::pollUntil([&] {
-    const Rect now = s.client();
-    return now.width == width && now.height == height;
-  });
-}
-
 void drag(Session& s, Point from, Point to) {
   s.moveInClient(from.x, from.y);
   s.sway.pointer().press(wltest::kLeftButton);
@@ -69,7 +52,7 @@ TEST_P(ScrollBars, HorizontalBarScrollsThePictureAndGoesWhenTheWindowGrows) {
   ASSERT_FALSE(bandDrawn(s, {0, height - 4, 120, 4}));
 
   // 120 wide: 17 pixels short of Image1's right edge.
-  ASSERT_TRUE(resizedTo(s, 120, height)) << "the client is " << s.client();
+  ASSERT_TRUE(s.resizeClient(120, height)) << "the client is " << s.client();
   EXPECT_TRUE(xtest::pollUntil([&] { return bandDrawn(s, {0, height - 4, 120, 4}); }))
       << "no horizontal scroll bar along the bottom";
   EXPECT_FALSE(bandDrawn(s, {116, 0, 4, e2e::kImageAt.y})) << "a vertical bar where none is needed";
@@ -103,7 +86,7 @@ TEST_P(ScrollBars, HorizontalBarScrollsThePictureAndGoesWhenTheWindowGrows) {
   s.moveInClient(60, 150);
   EXPECT_TRUE(s.waitShown(Shown::Normal)) << e2e::shownText(s.shown());
 
-  ASSERT_TRUE(resizedTo(s, full.width, height));
+  ASSERT_TRUE(s.resizeClient(full.width, height));
   EXPECT_TRUE(originIs(s, e2e::kImageAt)) << originText(s);
   EXPECT_TRUE(xtest::pollUntil([&] { return !bandDrawn(s, {0, height - 20, full.width, 20}); }))
       << "the scroll bar stayed";

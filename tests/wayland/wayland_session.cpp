@@ -1,7 +1,5 @@
 #include "wayland_session.h"
 
-#include <cstdlib>
-
 namespace wle2e {
 
 std::string frameName(Frame f) { return f == Frame::Sway ? "SwayFrame" : "OwnFrame"; }
@@ -52,10 +50,7 @@ bool Session::start(const std::vector<std::string>& args, Point imageAt) {
   launch(args);
   const auto v = sway.waitView("title=Form1");
   if (!v) {
-    ADD_FAILURE() << "no window Form1 in sway's tree; the program "
-                  << (program->running() ? "is still running" : "has exited")
-                  << "; its standard error:\n"
-                  << program->stderrText();
+    ADD_FAILURE() << "no window Form1 in sway's tree; " << e2e::programReport(*program);
     return false;
   }
   const bool painted = waitImageAt(imageAt);
@@ -123,13 +118,7 @@ Shown Session::shown() {
   const int y = c.y + imageAt_.y + e2e::kDiscCentre;
   const int x50 = c.x + imageAt_.x + e2e::kDiscCentre - 50;
   const auto row = sway.grab({x50, y, 11, 1});
-  auto is = [&](e2e::RowReds r) {
-    return row.at(x50 + 10, y) == xtest::rgb(r.at40, 0, 0) &&
-           row.at(x50, y) == xtest::rgb(r.at50, 0, 0);
-  };
-  if (is(e2e::kNormalReds)) return Shown::Normal;
-  if (is(e2e::kHoverReds)) return Shown::Hover;
-  return Shown::Neither;
+  return e2e::shownBy(row.at(x50 + 10, y), row.at(x50, y));
 }
 
 bool Session::waitShown(Shown s) {
@@ -141,15 +130,25 @@ void Session::moveInClient(int x, int y) {
   sway.pointer().moveTo(c.x + x, c.y + y);
 }
 
+bool Session::resizeClient(int width, int height) {
+  // sway's resize command sizes the window with sway's frame, or the surface with the
+  // program's own frame in it: either way the frame is what the window has beyond its
+  // client area.
+  const auto v = view();
+  if (!v) return false;
+  const Rect c = client(*v);
+  const int frameWidth = v->outer.width - c.width, frameHeight = v->outer.height - c.height;
+  if (!sway.command("[title=Form1] resize set width " + std::to_string(width + frameWidth) +
+                    " px height " + std::to_string(height + frameHeight) + " px"))
+    return false;
+  return xtest::pollUntil([&] {
+    const Rect now = client();
+    return now.width == width && now.height == height;
+  });
+}
+
 void Session::shot(const std::string& label) {
-  const char* dir = std::getenv("HOVER_E2E_SHOTS");
-  if (dir == nullptr || *dir == '\0') return;
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + label;
-  for (char& ch : name) {
-    if (ch == '/') ch = '_';
-  }
-  sway.screenshot(std::filesystem::path(dir) / (name + ".png"));
+  if (const auto path = e2e::shotPath(label)) sway.screenshot(*path);
 }
 
 void expectOnlyDiscOverFace(const xtest::Snapshot& client, Point imageAt) {

@@ -83,6 +83,9 @@ class Session {
 
   // Moves the pointer to client buffer pixels (they may lie outside the client area).
   void moveInClient(int x, int y);
+  // Asks sway for a client area of this size (at scale 1) and waits until its tree shows
+  // it; false when sway refused or the size did not come.
+  bool resizeClient(int width, int height);
 
   // With HOVER_E2E_SHOTS=<dir> set, saves the output as <dir>/<test>-<label>.png.
   void shot(const std::string& label);

@@ -22,11 +22,8 @@ TEST(Weston, FirstPaintIsExactInsideTheProgramsOwnFrame) {
     picture = shot ? e2e::pictureOrigin(*shot) : std::nullopt;
     return picture && shot->at(picture->x + e2e::kDiscCentre, picture->y + e2e::kDiscCentre) ==
                           e2e::kRed;
-  })) << "no picture on weston's screen; the program "
-      << (program.running() ? "runs" : "has exited") << ":\n"
-      << program.stderrText() << weston.log();
-  if (const char* dir = std::getenv("HOVER_E2E_SHOTS"); dir != nullptr && *dir != '\0')
-    wltest::savePng(*shot, std::filesystem::path(dir) / "Weston.FirstPaint.png");
+  })) << "no picture on weston's screen; " << e2e::programReport(program) << weston.log();
+  if (const auto path = e2e::shotPath("first-paint")) wltest::savePng(*shot, *path);
 
   const Rect client{picture->x - e2e::kImageAt.x, picture->y - e2e::kImageAt.y,
                     kDesignedWidth - 2 * kOwnBorder, kDesignedHeight - kOwnTitle - kOwnBorder};
@@ -83,8 +80,7 @@ TEST(Weston, MaximizedFillsTheScreenBelowThePanelWithThePictureInPlace) {
       << (picture ? "at " + std::to_string(picture->x) + "," + std::to_string(picture->y)
                   : std::string("nowhere"))
       << "\n" << program.stderrText();
-  if (const char* dir = std::getenv("HOVER_E2E_SHOTS"); dir != nullptr && *dir != '\0' && shot)
-    wltest::savePng(*shot, std::filesystem::path(dir) / "Weston.Maximized.png");
+  if (const auto path = e2e::shotPath("maximized"); path && shot) wltest::savePng(*shot, *path);
 }
 
 TEST(Weston, IconicNeverShowsTheWindow) {

@@ -12,24 +12,25 @@ void MessageBox::drawFace(int scale) {
   // The screen bounds the box's width, in the buffer pixels the face is drawn in.
   int screenWidth = display_.knownScales().largestMode().width;
   if (screenWidth <= 0) screenWidth = 1024 * scale;
-  face_ = drawn::drawMessageBox(fonts_, spec_, kDensityAtScale1 * scale, screenWidth);
+  face_ = drawn::drawMessageBox(fonts_, request_, kDensityAtScale1 * scale, screenWidth);
   faceScale_ = scale;
 }
 
 MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxRequest& box,
                        const std::string& appId, const Toplevel* parent,
                        const CaptionPainter& caption)
-    : display_(display), fonts_(fonts), spec_(box) {
+    : display_(display), fonts_(fonts), request_(box) {
   const int scale = parent != nullptr ? parent->scale() : display.bufferScaleFor({});
   drawFace(scale);
-  ToplevelSpec t;
+  ToplevelOptions t;
   t.title = box.title;
   t.appId = appId;
   t.size = toLogical(Size{face_.image.width, face_.image.height}, scale);
   t.fixedSize = true;
   t.parent = parent;
   t.caption = caption;
-  toplevel_ = std::make_unique<Toplevel>(display, events_, 0, t);
+  toplevel_ = std::make_unique<Toplevel>(
+      display, [this](const Event& e) { events_.push(e); }, 0, t);
   toplevel_->awaitConfigure();
   toplevel_->show(ShowState::Normal);
   takeEvents();
@@ -70,24 +71,42 @@ void MessageBox::takeEvents() {
   if (repaintNeeded) repaint();
 }
 
-void MessageBox::pointerButton(double x, double y, std::uint32_t button, bool down) {
-  const Toplevel::Hit hit = toplevel_->hit(x, y);
-  if (hit.part != FramePart::Client) return;
-  if (button != kButtonLeft) return;
+void MessageBox::input(const SeatInput& input, Seat& seat) {
+  switch (input.kind) {
+    case SeatInput::Kind::Pointer:
+      // A box is not resized: its frame shows no resize arrows.
+      seat.showCursor(cursorNameFor(FramePart::Client), toplevel_->scale());
+      break;
+    case SeatInput::Kind::Button:
+      pointerButton(toplevel_->hit(input.x, input.y), input, seat);
+      break;
+    case SeatInput::Kind::Key:
+      if (input.down && (input.code == kKeyEnter || input.code == kKeyKeypadEnter ||
+                         input.code == kKeyEscape || input.code == kKeySpace)) {
+        done_ = true;
+      }
+      break;
+    case SeatInput::Kind::PointerLeft:
+      break;
+  }
+}
+
+void MessageBox::pointerButton(const Toplevel::Hit& hit, const SeatInput& input, Seat& seat) {
+  if (hit.part != FramePart::Client) {
+    if (input.down) {
+      toplevel_->framePress(hit.part, input.code, input.serial, seat.seat(), input.x, input.y);
+    } else {
+      toplevel_->frameRelease(hit.part, input.code);
+    }
+    return;
+  }
+  if (input.code != kButtonLeft) return;
   const bool over = face_.button.contains(hit.client);
-  if (down) {
+  if (input.down) {
     armed_ = over;
   } else {
     if (armed_ && over) done_ = true;
     armed_ = false;
-  }
-}
-
-void MessageBox::key(std::uint32_t evdevKey, bool down) {
-  if (!down) return;
-  if (evdevKey == kKeyEnter || evdevKey == kKeyKeypadEnter || evdevKey == kKeyEscape ||
-      evdevKey == kKeySpace) {
-    done_ = true;
   }
 }
 

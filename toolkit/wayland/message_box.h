@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "seat.h"
 #include "toolkit/backend.h"
 #include "toolkit/drawn/message_box.h"
 #include "toolkit/event_queue.h"
@@ -22,19 +23,20 @@ class MessageBox {
   [[nodiscard]] Toplevel& toplevel() { return *toplevel_; }
   [[nodiscard]] bool done() const { return done_; }
 
-  // What the seat reports for the box's surface.
-  void pointerButton(double x, double y, std::uint32_t button, bool down);
-  void key(std::uint32_t evdevKey, bool down);
+  // What the seat reports for the box's surface: the pointer's image over it, its frame's
+  // buttons and moves, OK, and the keys that dismiss it.
+  void input(const SeatInput& input, Seat& seat);
   // The box's own events (the compositor's close, a new size or scale), taken as they come.
   void takeEvents();
 
  private:
   void repaint();
   void drawFace(int scale);
+  void pointerButton(const Toplevel::Hit& hit, const SeatInput& input, Seat& seat);
 
   Display& display_;
   drawn::FontLibrary& fonts_;
-  const BoxRequest& spec_;
+  const BoxRequest& request_;
   EventQueue events_;
   std::unique_ptr<Toplevel> toplevel_;
   drawn::BoxFace face_;

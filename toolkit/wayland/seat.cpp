@@ -76,28 +76,30 @@ void Seat::pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surfac
   self->x_ = wl_fixed_to_double(x);
   self->y_ = wl_fixed_to_double(y);
   // enter carries a position: it is a move like any other.
-  if (s != nullptr) self->sink_.pointerAt(s, self->x_, self->y_);
+  if (s != nullptr) self->sink_.seatInput({SeatInput::Kind::Pointer, s, self->x_, self->y_});
 }
 
 void Seat::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* s) {
   auto* self = static_cast<Seat*>(data);
   self->pointerFocus_ = nullptr;
-  if (s != nullptr) self->sink_.pointerLeft(s);
+  if (s != nullptr) self->sink_.seatInput({SeatInput::Kind::PointerLeft, s});
 }
 
 void Seat::pointerMotion(void* data, wl_pointer*, std::uint32_t, std::int32_t x, std::int32_t y) {
   auto* self = static_cast<Seat*>(data);
   self->x_ = wl_fixed_to_double(x);
   self->y_ = wl_fixed_to_double(y);
-  if (self->pointerFocus_ != nullptr) self->sink_.pointerAt(self->pointerFocus_, self->x_, self->y_);
+  if (self->pointerFocus_ != nullptr) {
+    self->sink_.seatInput({SeatInput::Kind::Pointer, self->pointerFocus_, self->x_, self->y_});
+  }
 }
 
 void Seat::pointerButtonEvent(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t time,
                               std::uint32_t button, std::uint32_t state) {
   auto* self = static_cast<Seat*>(data);
   if (self->pointerFocus_ == nullptr) return;
-  self->sink_.pointerButton(self->pointerFocus_, serial, time, button,
-                            state == WL_POINTER_BUTTON_STATE_PRESSED);
+  self->sink_.seatInput({SeatInput::Kind::Button, self->pointerFocus_, self->x_, self->y_, button,
+                         state == WL_POINTER_BUTTON_STATE_PRESSED, serial, time});
 }
 
 void Seat::keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* s, wl_array*) {
@@ -112,7 +114,8 @@ void Seat::keyboardKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t,
                        std::uint32_t key, std::uint32_t state) {
   auto* self = static_cast<Seat*>(data);
   if (self->keyboardFocus_ == nullptr) return;
-  self->sink_.key(self->keyboardFocus_, key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+  self->sink_.seatInput({SeatInput::Kind::Key, self->keyboardFocus_, 0, 0, key,
+                         state == WL_KEYBOARD_KEY_STATE_PRESSED});
 }
 
 }  // namespace tk::wayland

@@ -1,5 +1,6 @@
 // The seat's pointer and keyboard, reduced to what the backend routes: where the pointer is
-// and on which surface, its buttons with their serials, and the keys' evdev codes.
+// and on which surface, its buttons with their serials, and the keys' evdev codes, each
+// report handed to one sink as it comes.
 //
 // No keymap is read: the only keys the program acts on (Return, keypad Enter, Escape and
 // space in a box) have fixed evdev codes whatever the layout.
@@ -25,14 +26,27 @@ constexpr std::uint32_t kKeyEnter = 28;
 constexpr std::uint32_t kKeySpace = 57;
 constexpr std::uint32_t kKeyKeypadEnter = 96;
 
+// One report of the seat's, for the surface that has the pointer's or the keyboard's focus.
+struct SeatInput {
+  enum class Kind : std::uint8_t {
+    Pointer,      // enter or motion: x, y in the surface's logical pixels
+    PointerLeft,
+    Button,       // code (evdev), down, serial, timeMs; x, y where the pointer is
+    Key,          // code (evdev), down
+  };
+  Kind kind = Kind::Pointer;
+  wl_surface* surface = nullptr;
+  double x = 0;
+  double y = 0;
+  std::uint32_t code = 0;
+  bool down = false;
+  std::uint32_t serial = 0;
+  std::uint32_t timeMs = 0;
+};
+
 class SeatSink {
  public:
-  // enter and motion alike: the position is in the surface's logical pixels.
-  virtual void pointerAt(wl_surface* surface, double x, double y) = 0;
-  virtual void pointerLeft(wl_surface* surface) = 0;
-  virtual void pointerButton(wl_surface* surface, std::uint32_t serial, std::uint32_t timeMs,
-                             std::uint32_t button, bool down) = 0;
-  virtual void key(wl_surface* surface, std::uint32_t evdevKey, bool down) = 0;
+  virtual void seatInput(const SeatInput& input) = 0;
 
  protected:
   ~SeatSink() = default;
@@ -46,9 +60,6 @@ class Seat {
   Seat& operator=(const Seat&) = delete;
 
   [[nodiscard]] wl_seat* seat() const { return seat_; }
-  [[nodiscard]] wl_surface* pointerFocus() const { return pointerFocus_; }
-  [[nodiscard]] double x() const { return x_; }
-  [[nodiscard]] double y() const { return y_; }
   // The pointer's image while it is over the surface it entered last.
   void showCursor(const char* name, int scale) {
     cursor_.show(pointer_, enterSerial_, name, scale);

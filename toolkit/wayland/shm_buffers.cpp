@@ -139,6 +139,24 @@ void ShmBuffers::copyRows(const Rgb* rows, std::size_t stride, const Rect& area)
   damage_ = damage_.united(target);
 }
 
+Rgb* ShmBuffers::rowsOf(const Rect& area) const {
+  if (!current_ || area.empty()) return nullptr;
+  const Size size = slots_.sizeOf(*current_);
+  if (area.left != 0 || area.width() != size.width || area.top < 0 || area.bottom > size.height)
+    return nullptr;
+  return pixels(*current_) +
+         static_cast<std::size_t>(area.top) * static_cast<std::size_t>(size.width);
+}
+
+void ShmBuffers::paintedInPlace(const Rect& area) {
+  Rgb* rows = rowsOf(area);
+  if (rows == nullptr) return;
+  const std::size_t count =
+      static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
+  for (std::size_t i = 0; i < count; ++i) rows[i] |= kOpaque;
+  damage_ = damage_.united(area);
+}
+
 void ShmBuffers::attach(wl_surface* surface) {
   if (!current_) return;
   wl_surface_attach(surface, buffers_[*current_]->buffer, 0, 0);

@@ -37,6 +37,11 @@ class ShmBuffers {
   void copy(const PixelImage& image, const Rect& area, Point at);
   // Copies rows of pixels (stride apart) that cover `area` of the frame, clipped to it.
   void copyRows(const Rgb* rows, std::size_t stride, const Rect& area);
+  // The started frame's own memory for area when area is whole rows of it, so that its
+  // pixels lie one after another as a band's do; nullptr otherwise.
+  [[nodiscard]] Rgb* rowsOf(const Rect& area) const;
+  // area, painted in place through rowsOf, made opaque and added to the damage.
+  void paintedInPlace(const Rect& area);
   // Attaches the started frame to the surface with the damage collected since begin().
   // The caller commits.
   void attach(wl_surface* surface);

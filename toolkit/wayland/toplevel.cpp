@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "display.h"
 #include "pointer_rules.h"
@@ -55,8 +56,8 @@ void Toplevel::onSurfaceLeave(void* data, wl_surface*, wl_output* output) {
   static_cast<Toplevel*>(data)->leaveOutput(reinterpret_cast<OutputKey>(output));
 }
 
-Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const ToplevelSpec& spec)
-    : display_(display), queue_(queue), id_(id), spec_(spec), buffers_(display) {
+Toplevel::Toplevel(Display& display, EventSink post, WindowId id, const ToplevelOptions& options)
+    : display_(display), post_(std::move(post)), id_(id), options_(options), buffers_(display) {
   static const wl_surface_listener surfaceListener{&Toplevel::onSurfaceEnter,
                                                    &Toplevel::onSurfaceLeave};
   static const xdg_surface_listener xdgSurfaceListener{&Toplevel::onConfigure};
@@ -67,8 +68,8 @@ Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const Tople
 
   // The protocol's buffer scale is 1 until set_buffer_scale says otherwise.
   scale_ = display.bufferScaleFor({});
-  normalGeometry_ = spec.size;
-  clientLogical_ = spec.fixedSize ? spec.size : FrameLayout::clientFor(spec.size, true);
+  normalGeometry_ = options.size;
+  clientLogical_ = options.fixedSize ? options.size : FrameLayout::clientFor(options.size, true);
 
   surface_ = wl_compositor_create_surface(display.compositor());
   wl_surface_add_listener(surface_, &surfaceListener, this);
@@ -76,9 +77,9 @@ Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const Tople
   xdg_surface_add_listener(xdgSurface_, &xdgSurfaceListener, this);
   toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
   xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
-  if (spec.parent != nullptr) xdg_toplevel_set_parent(toplevel_, spec.parent->toplevel_);
-  xdg_toplevel_set_title(toplevel_, spec.title.c_str());
-  xdg_toplevel_set_app_id(toplevel_, spec.appId.c_str());
+  if (options.parent != nullptr) xdg_toplevel_set_parent(toplevel_, options.parent->toplevel_);
+  xdg_toplevel_set_title(toplevel_, options.title.c_str());
+  xdg_toplevel_set_app_id(toplevel_, options.appId.c_str());
   if (display.decorationManager() != nullptr) {
     decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(display.decorationManager(),
                                                                       toplevel_);
@@ -87,7 +88,7 @@ Toplevel::Toplevel(Display& display, EventQueue& queue, WindowId id, const Tople
                                          ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
   csd_ = decoration_ == nullptr;  // until the compositor answers the request
-  if (spec.fixedSize) boundBoxSize();
+  if (options.fixedSize) boundBoxSize();
   // The first commit carries no buffer: it asks for the first configure.
   wl_surface_commit(surface_);
 }
@@ -101,7 +102,7 @@ Toplevel::~Toplevel() {
 
 // A box is not to be resized: its geometry, with or without the program's own frame.
 void Toplevel::boundBoxSize() {
-  const Size bound = csd_ ? FrameLayout::outerFor(spec_.size, true) : spec_.size;
+  const Size bound = csd_ ? FrameLayout::outerFor(options_.size, true) : options_.size;
   xdg_toplevel_set_min_size(toplevel_, bound.width, bound.height);
   xdg_toplevel_set_max_size(toplevel_, bound.width, bound.height);
 }
@@ -123,7 +124,7 @@ void Toplevel::push(Event::Kind kind) {
       break;
     default: break;
   }
-  queue_.push(e);
+  post_(e);
 }
 
 Size Toplevel::outerBuffer() const {
@@ -131,7 +132,7 @@ Size Toplevel::outerBuffer() const {
 }
 
 FrameLayout Toplevel::layout() const {
-  return FrameLayout(outerBuffer(), scale_, edges(), spec_.fixedSize);
+  return FrameLayout(outerBuffer(), scale_, edges(), options_.fixedSize);
 }
 
 void Toplevel::apply(std::uint32_t serial) {
@@ -144,8 +145,8 @@ void Toplevel::apply(std::uint32_t serial) {
   maximized_ = pendingMaximized_;
   fullscreen_ = pendingFullscreen_;
   activated_ = pendingActivated_;
-  if (spec_.fixedSize) {
-    clientLogical_ = spec_.size;
+  if (options_.fixedSize) {
+    clientLogical_ = options_.size;
     if (wasCsd != csd_) boundBoxSize();
   } else {
     // The configured size is the window geometry: the outer one where the program draws
@@ -237,15 +238,34 @@ void Toplevel::put(const PixelImage& image, const Rect& area) {
   awaitingContent_ = false;
 }
 
+Rgb* Toplevel::bandInFrame(const Rect& area) {
+  const Size client = clientSize();
+  if (layerSize_ != client ||
+      area.intersected(Rect::fromSize(0, 0, client.width, client.height)) != area) {
+    return nullptr;
+  }
+  const Point o = clientOrigin();
+  const Size outer = outerBuffer();
+  if (o.x != 0 || area.left != 0 || area.width() != outer.width) return nullptr;
+  buffers_.begin(outer);
+  return buffers_.rowsOf(area.translated(o.x, o.y));
+}
+
 void Toplevel::put(const PixelBand& band) {
   // A paint for a size the window no longer has: the Resized event on its way brings a
   // paint of the whole new client.
   const Size client = clientSize();
   if (layerSize_ != client || band.pixels == nullptr || band.area.empty()) return;
   buffers_.begin(outerBuffer());
+  const Point o = clientOrigin();
+  const Rect inFrame = band.area.translated(o.x, o.y);
+  if (buffers_.rowsOf(inFrame) == band.pixels) {
+    buffers_.paintedInPlace(inFrame);
+    awaitingContent_ = false;
+    return;
+  }
   const Rect inClient = band.area.intersected(Rect::fromSize(0, 0, client.width, client.height));
   if (inClient.empty()) return;
-  const Point o = clientOrigin();
   const auto stride = static_cast<std::size_t>(band.area.width());
   const Rgb* first = band.pixels +
                      static_cast<std::size_t>(inClient.top - band.area.top) * stride +
@@ -264,8 +284,8 @@ void Toplevel::paintFrame() {
   }
   FrameLook look{activated_, maximized_, buttons_.armed()};
   wayland::paintFrame(frameImage_, l, look);
-  if (spec_.caption) {
-    spec_.caption(frameImage_, captionArea(l), spec_.title, captionColor(look), scale_);
+  if (options_.caption) {
+    options_.caption(frameImage_, captionArea(l), options_.title, captionColor(look), scale_);
   }
   const Rect& c = l.client();
   for (const Rect& r : {Rect{0, 0, outer.width, c.top}, Rect{0, c.top, c.left, outer.height},
@@ -318,7 +338,7 @@ void Toplevel::framePress(FramePart part, std::uint32_t button, std::uint32_t se
     frameDirty_ = true;
   } else if (part == FramePart::Title) {
     xdg_toplevel_move(toplevel_, seat, serial);
-  } else if (const std::uint32_t edge = resizeEdgeOf(part); edge != 0 && !spec_.fixedSize) {
+  } else if (const std::uint32_t edge = resizeEdgeOf(part); edge != 0 && !options_.fixedSize) {
     xdg_toplevel_resize(toplevel_, seat, serial, edge);
   }
 }

@@ -4,7 +4,7 @@
 // frame (decoration.h) where it does not or answers client-side; follows configure events
 // (size, maximised, activated) and the outputs the surface is on (its scale); and puts
 // frames together in its buffers, committing when the loop is about to sleep. What it learns
-// goes to the backend's queue as the layer's events.
+// it posts as the layer's events, as it learns it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,6 @@
 #include "output_scale.h"
 #include "shm_buffers.h"
 #include "toolkit/backend.h"
-#include "toolkit/event_queue.h"
 
 struct wl_surface;
 struct wl_seat;
@@ -33,8 +32,11 @@ class Display;
 // Draws a caption's text into the frame image, within area, in the colour, at the scale.
 using CaptionPainter = std::function<void(PixelImage& image, const Rect& area,
                                           const std::string& text, Rgb color, int scale)>;
+// Takes a toplevel's events. Called from the connection's listeners: it must not wait on
+// the connection.
+using EventSink = std::function<void(const Event& event)>;
 
-struct ToplevelSpec {
+struct ToplevelOptions {
   std::string title;
   std::string appId;
   // Logical pixels. A window's size is its window geometry as designed: the outer size with
@@ -48,7 +50,7 @@ struct ToplevelSpec {
 
 class Toplevel {
  public:
-  Toplevel(Display& display, EventQueue& queue, WindowId id, const ToplevelSpec& spec);
+  Toplevel(Display& display, EventSink post, WindowId id, const ToplevelOptions& options);
   ~Toplevel();
   Toplevel(const Toplevel&) = delete;
   Toplevel& operator=(const Toplevel&) = delete;
@@ -70,6 +72,10 @@ class Toplevel {
   // band of the layer's paint (its area in client coordinates, its rows packed).
   void put(const PixelImage& image, const Rect& area);
   void put(const PixelBand& band);
+  // Memory of the next frame that a band of the client (area in client coordinates) can be
+  // painted into where it is, so that put() need not copy it: whole rows of the buffer, as
+  // with the compositor's frame at the layer's size. nullptr where the band must be copied.
+  [[nodiscard]] Rgb* bandInFrame(const Rect& area);
   // The layer has taken the Resized event for this size: its paints are for it from now.
   void layerKnows(Size size) { layerSize_ = size; }
   // Commits the frame being put together, or an acknowledged configure, if there is one
@@ -114,9 +120,9 @@ class Toplevel {
   [[nodiscard]] Point clientOrigin() const;
 
   Display& display_;
-  EventQueue& queue_;
+  EventSink post_;
   WindowId id_;
-  ToplevelSpec spec_;
+  ToplevelOptions options_;
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "create.h"
 #include "toolkit/errors.h"
@@ -24,16 +25,20 @@ WaylandBackend::~WaylandBackend() {
   wl_display_flush(display_.display());
 }
 
+template <class F>
+void WaylandBackend::forEachToplevel(F f) {
+  for (auto& [id, t] : windows_) f(*t);
+  if (modal_.box != nullptr) f(modal_.box->toplevel());
+}
+
 void WaylandBackend::outputChanged(void* data, OutputKey output, bool gone) {
-  auto* self = static_cast<WaylandBackend*>(data);
-  for (auto& [id, t] : self->windows_) {
+  static_cast<WaylandBackend*>(data)->forEachToplevel([&](Toplevel& t) {
     if (gone) {
-      t->leaveOutput(output);
+      t.leaveOutput(output);
     } else {
-      t->outputScaleChanged();
+      t.outputScaleChanged();
     }
-  }
-  if (self->box_ != nullptr && !gone) self->box_->toplevel().outputScaleChanged();
+  });
 }
 
 // --- screen -------------------------------------------------------------------------------
@@ -76,14 +81,15 @@ WindowId WaylandBackend::createApplicationWindow(const std::string&, const Pixel
 }
 
 WindowId WaylandBackend::createWindow(const WindowRequest& request) {
-  ToplevelSpec spec;
-  spec.title = request.caption;
-  spec.appId = appId_;
+  ToplevelOptions options;
+  options.title = request.caption;
+  options.appId = appId_;
   // The compositor places the window; only the size is the program's to ask for.
-  spec.size = Size{request.outer.width(), request.outer.height()};
-  spec.caption = captionPainter();
+  options.size = Size{request.outer.width(), request.outer.height()};
+  options.caption = captionPainter();
   const WindowId id = nextId_++;
-  auto t = std::make_unique<Toplevel>(display_, queue_, id, spec);
+  auto t = std::make_unique<Toplevel>(
+      display_, [this](const Event& e) { dispatch(e); }, id, options);
   t->awaitConfigure();
   // The layer asks for the size once the window exists; events tell it later changes.
   t->layerKnows(t->clientSize());
@@ -106,9 +112,15 @@ Size WaylandBackend::clientSize(WindowId window) const {
   return t != nullptr ? t->clientSize() : Size{};
 }
 
-PixelBand WaylandBackend::lendBand(WindowId, const Rect& area) {
-  // Ordinary memory: the band is copied into the frame's shared buffer at putPixels, which
-  // also makes the pixels opaque, as weston wants the X byte.
+PixelBand WaylandBackend::lendBand(WindowId window, const Rect& area) {
+  // Whole rows of the frame are painted where they are; any other band in ordinary memory,
+  // copied into the frame at putPixels. Either way putPixels makes the pixels opaque, as
+  // weston wants the X byte.
+  if (Toplevel* t = find(window)) {
+    if (area.width() * area.height() <= kMaxBandPixels) {
+      if (Rgb* inFrame = t->bandInFrame(area)) return PixelBand{area, inFrame};
+    }
+  }
   try {
     return bands_.lend(area);
   } catch (const std::invalid_argument&) {
@@ -132,76 +144,77 @@ Toplevel* WaylandBackend::find(wl_surface* surface) const {
   return nullptr;
 }
 
-// --- input --------------------------------------------------------------------------------
+// --- the road -----------------------------------------------------------------------------
+
+// Every report of the seat's takes this road, and with dispatch every event of the program's
+// windows, in the loop and in a box's. While a box is up it is modal to all of the program's
+// windows: the box takes all input and they take none, their exposures and new sizes go to
+// the box's repaint at once, and the rest waits in the queue until the box is gone.
+void WaylandBackend::seatInput(const SeatInput& input) {
+  if (modal_.repaint != nullptr) {
+    if (modal_.box != nullptr && input.surface == modal_.box->toplevel().surface()) {
+      modal_.box->input(input, seat_);
+    }
+    return;
+  }
+  if (Toplevel* t = find(input.surface)) windowInput(*t, input);
+}
+
+void WaylandBackend::dispatch(const Event& event) {
+  if (modal_.repaint != nullptr &&
+      (event.kind == Event::Kind::Expose || event.kind == Event::Kind::Resized)) {
+    handOver(event);
+    if (*modal_.repaint) (*modal_.repaint)(event);
+    return;
+  }
+  queue_.push(event);
+}
+
+void WaylandBackend::handOver(const Event& event) {
+  // The layer's paints are for the new size from now on; those for the old one are dropped.
+  if (event.kind != Event::Kind::Resized) return;
+  if (Toplevel* t = find(event.window)) t->layerKnows(event.size);
+}
 
 bool WaylandBackend::overClient(const Toplevel& t, const Toplevel::Hit& hit) const {
   const Size c = t.clientSize();
-  return hit.part == FramePart::Client && Rect::fromSize(0, 0, c.width, c.height).contains(hit.client);
+  return hit.part == FramePart::Client &&
+         Rect::fromSize(0, 0, c.width, c.height).contains(hit.client);
 }
 
-void WaylandBackend::pointerAt(wl_surface* surface, double x, double y) {
-  if (box_ != nullptr) {
-    // Modal: the box takes no moves, the others get none. A box is not resized.
-    if (surface == box_->toplevel().surface()) {
-      seat_.showCursor(cursorNameFor(FramePart::Client), box_->toplevel().scale());
+void WaylandBackend::windowInput(Toplevel& t, const SeatInput& input) {
+  switch (input.kind) {
+    case SeatInput::Kind::Pointer: {
+      const Toplevel::Hit hit = t.hit(input.x, input.y);
+      seat_.showCursor(cursorNameFor(hit.part), t.scale());
+      if (auto e = pointer_.move(t.id(), hit.client, overClient(t, hit))) dispatch(*e);
+      break;
     }
-    return;
-  }
-  Toplevel* t = find(surface);
-  if (t == nullptr) return;
-  const Toplevel::Hit hit = t->hit(x, y);
-  seat_.showCursor(cursorNameFor(hit.part), t->scale());
-  if (auto e = pointer_.move(t->id(), hit.client, overClient(*t, hit))) queue_.push(*e);
-}
-
-void WaylandBackend::pointerLeft(wl_surface* surface) {
-  if (box_ != nullptr) return;
-  if (Toplevel* t = find(surface)) {
-    if (auto e = pointer_.leave(t->id())) queue_.push(*e);
-  }
-}
-
-void WaylandBackend::pointerButton(wl_surface* surface, std::uint32_t serial, std::uint32_t timeMs,
-                                   std::uint32_t button, bool down) {
-  const double x = seat_.x();
-  const double y = seat_.y();
-  if (box_ != nullptr) {
-    Toplevel& boxTop = box_->toplevel();
-    if (surface != boxTop.surface()) return;
-    const Toplevel::Hit hit = boxTop.hit(x, y);
-    if (hit.part == FramePart::Client) {
-      box_->pointerButton(x, y, button, down);
-    } else if (down) {
-      boxTop.framePress(hit.part, button, serial, seat_.seat(), x, y);
-    } else {
-      boxTop.frameRelease(hit.part, button);
+    case SeatInput::Kind::PointerLeft:
+      if (auto e = pointer_.leave(t.id())) dispatch(*e);
+      break;
+    case SeatInput::Kind::Button: {
+      const Toplevel::Hit hit = t.hit(input.x, input.y);
+      const bool over = overClient(t, hit);
+      if (auto e = pointer_.button(t.id(), mouseButtonOf(input.code), input.down, hit.client,
+                                   over, input.timeMs)) {
+        dispatch(*e);
+      } else if (!input.down) {
+        t.frameRelease(hit.part, input.code);
+      } else if (!over) {
+        t.framePress(hit.part, input.code, input.serial, seat_.seat(), input.x, input.y);
+      }
+      break;
     }
-    return;
+    case SeatInput::Kind::Key:
+      break;  // only a box takes keys
   }
-  Toplevel* t = find(surface);
-  if (t == nullptr) return;
-  const Toplevel::Hit hit = t->hit(x, y);
-  const bool over = overClient(*t, hit);
-  if (auto e = pointer_.button(t->id(), mouseButtonOf(button), down, hit.client, over, timeMs)) {
-    queue_.push(*e);
-    return;
-  }
-  if (down) {
-    if (!over) t->framePress(hit.part, button, serial, seat_.seat(), x, y);
-  } else {
-    t->frameRelease(hit.part, button);
-  }
-}
-
-void WaylandBackend::key(wl_surface* surface, std::uint32_t evdevKey, bool down) {
-  if (box_ != nullptr && surface == box_->toplevel().surface()) box_->key(evdevKey, down);
 }
 
 // --- the loop -----------------------------------------------------------------------------
 
 void WaylandBackend::flushAll() {
-  for (auto& [id, t] : windows_) t->flush();
-  if (box_ != nullptr) box_->toplevel().flush();
+  forEachToplevel([](Toplevel& t) { t.flush(); });
 }
 
 void WaylandBackend::waitForReady(int timeoutMs) {
@@ -216,9 +229,7 @@ bool WaylandBackend::nextEvent(Event& event, bool wait) {
   bool looked = false;
   for (;;) {
     if (queue_.pop(event)) {
-      if (event.kind == Event::Kind::Resized) {
-        if (Toplevel* t = find(event.window)) t->layerKnows(event.size);
-      }
+      handOver(event);
       return true;
     }
     if (sources_.take(event)) return true;
@@ -240,14 +251,15 @@ bool WaylandBackend::nextEvent(Event& event, bool wait) {
 
 void WaylandBackend::showMessageBox(const BoxRequest& box,
                                     const std::function<void(const Event&)>& repaint) {
-  (void)repaint;  // the compositor keeps every window's last frame: nothing is exposed
   pointer_.reset();
+  // Modal from here on, while the box's window is made too; put back however the box ends.
+  struct Restore {
+    Modal& slot;
+    Modal outer;
+    ~Restore() { slot = outer; }
+  } restore{modal_, std::exchange(modal_, Modal{&repaint, nullptr})};
   MessageBox shown(display_, fonts_, box, appId_, find(box.owner), captionPainter());
-  box_ = &shown;
-  struct Clear {
-    MessageBox*& box;
-    ~Clear() { box = nullptr; }
-  } clear{box_};
+  modal_.box = &shown;
   while (!shown.done()) {
     flushAll();
     pollFds_.resize(1);

@@ -4,7 +4,9 @@
 // made; the backend's WindowId names a Toplevel (toplevel.*: xdg-shell, decorations, scale,
 // buffers); the seat (seat.*) reports the pointer and the keyboard, and pointer_rules.*
 // turns them into the layer's events; message boxes are toplevels of their own
-// (message_box.*). Timers and quit signals share the loop's one poll with the connection.
+// (message_box.*). Everything the seat and the toplevels report goes one road, on which a
+// box's modal rule is applied (seatInput, dispatch). Timers and quit signals share the
+// loop's one poll with the connection.
 #pragma once
 
 #include <map>
@@ -53,16 +55,22 @@ class WaylandBackend final : public Backend, private SeatSink {
                       const std::function<void(const Event&)>& repaint) override;
 
  private:
-  // SeatSink
-  void pointerAt(wl_surface* surface, double x, double y) override;
-  void pointerLeft(wl_surface* surface) override;
-  void pointerButton(wl_surface* surface, std::uint32_t serial, std::uint32_t timeMs,
-                     std::uint32_t button, bool down) override;
-  void key(wl_surface* surface, std::uint32_t evdevKey, bool down) override;
+  // The one road (see the .cpp): the seat's reports, then the layer's events that they and
+  // the toplevels make.
+  void seatInput(const SeatInput& input) override;
+  void dispatch(const Event& event);
+  // The seat's input for one of the program's windows: the layer's events and the actions
+  // of the window's own frame.
+  void windowInput(Toplevel& t, const SeatInput& input);
+  // The layer takes `event` now, from the queue or at once under a box.
+  void handOver(const Event& event);
 
   Toplevel* find(WindowId window) const;
   Toplevel* find(wl_surface* surface) const;
   [[nodiscard]] bool overClient(const Toplevel& t, const Toplevel::Hit& hit) const;
+  // The program's windows and the box, while one is up.
+  template <class F>
+  void forEachToplevel(F f);
   void flushAll();
   // What draws a title bar's caption: the box's font at the window's scale.
   CaptionPainter captionPainter();
@@ -81,7 +89,12 @@ class WaylandBackend final : public Backend, private SeatSink {
   std::map<WindowId, std::unique_ptr<Toplevel>> windows_;
   WindowId applicationWindow_ = 0;
   WindowId nextId_ = 1;
-  MessageBox* box_ = nullptr;  // while one is up: all input goes to it
+  // While a box is up: the box, which takes all input, and the layer's repaint for the
+  // program's windows under it.
+  struct Modal {
+    const std::function<void(const Event&)>* repaint = nullptr;
+    MessageBox* box = nullptr;
+  } modal_;
   BandMemory bands_;
 
   std::vector<pollfd> pollFds_;

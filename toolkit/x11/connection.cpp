@@ -29,7 +29,7 @@ namespace {
 std::array<char, 512> lostMessage{};
 std::size_t lostLength = 0;
 std::string programPrefix;  // the program's name, once a connection is made
-ErrorTrap* innermostTrap = nullptr;
+ErrorTrap* newestTrap = nullptr;
 // Xlib's handlers are per process; other connections in it (a test's observer) keep theirs.
 Display* ourDisplay = nullptr;
 XErrorHandler otherErrorHandler = nullptr;
@@ -123,8 +123,8 @@ int onXError(Display* display, XErrorEvent* error) {
   if (display != ourDisplay && otherErrorHandler != nullptr) {
     return otherErrorHandler(display, error);
   }
-  for (ErrorTrap* trap = innermostTrap; trap != nullptr; trap = trap->outer_) {
-    if (error->serial >= trap->firstSerial_) {
+  for (ErrorTrap* trap = newestTrap; trap != nullptr; trap = trap->older_) {
+    if (trap->holds(error->serial)) {
       if (!trap->failed_) {
         trap->failed_ = true;
         trap->text_ = describe(display, *error);
@@ -202,14 +202,33 @@ Connection::~Connection() {
 }
 
 ErrorTrap::ErrorTrap(Display* display)
-    : display_(display), firstSerial_(NextRequest(display)), outer_(innermostTrap) {
-  innermostTrap = this;
+    : display_(display), firstSerial_(NextRequest(display)), older_(newestTrap) {
+  newestTrap = this;
 }
 
-ErrorTrap::~ErrorTrap() { innermostTrap = outer_; }
+// A closed trap may outlive newer ones, so it is taken out wherever it is.
+ErrorTrap::~ErrorTrap() {
+  for (ErrorTrap** link = &newestTrap; *link != nullptr; link = &(*link)->older_) {
+    if (*link == this) {
+      *link = older_;
+      break;
+    }
+  }
+}
+
+bool ErrorTrap::holds(unsigned long serial) const {
+  return serial >= firstSerial_ && (!closed_ || serial <= lastSerial_);
+}
+
+void ErrorTrap::close() {
+  if (closed_) return;
+  lastSerial_ = NextRequest(display_) - 1;
+  closed_ = true;
+}
 
 bool ErrorTrap::failed() {
-  XSync(display_, False);
+  const unsigned long last = closed_ ? lastSerial_ : NextRequest(display_) - 1;
+  if (last >= firstSerial_ && LastKnownRequestProcessed(display_) < last) XSync(display_, False);
   return failed_;
 }
 

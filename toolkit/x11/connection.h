@@ -63,10 +63,11 @@ class Connection {
 using StrayErrorReport = void (*)(const std::string& text);
 void setStrayErrorReport(StrayErrorReport report);
 
-// Collects the X errors of the requests made during its lifetime instead of printing them.
-// Spans are short and scoped: a request that may fail for reasons outside the program (a
-// window that went away, a refused focus) is wrapped in one, everything else is reported on
-// stderr by the process-wide handler, which never exits.
+// Collects the X errors of the requests made while it is open, from its construction until
+// close() or its end, instead of printing them. Spans are short and scoped: a request that
+// may fail for reasons outside the program (a window that went away, a refused focus) is
+// wrapped in one, everything else is reported on stderr by the process-wide handler, which
+// never exits. Of traps whose spans hold a request, the newest collects its error.
 class ErrorTrap {
  public:
   explicit ErrorTrap(Display* display);
@@ -74,7 +75,13 @@ class ErrorTrap {
   ErrorTrap(const ErrorTrap&) = delete;
   ErrorTrap& operator=(const ErrorTrap&) = delete;
 
-  // Waits until the server has handled the span's requests; true when one of them failed.
+  // Ends the span: later requests are not the trap's. Errors of its own that come later
+  // are still collected, so that the span can be looked at once a reply the program waits
+  // for anyway has come.
+  void close();
+  // True when one of the span's requests failed. Waits for the server (XSync) only while
+  // it may not have answered every request of the span: a reply or event for a later
+  // request comes after every error of the span, in order.
   bool failed();
   // Like failed(), but throws EWindowSystemError "<what>: <X error text>" instead.
   void check(const std::string& what);
@@ -82,9 +89,12 @@ class ErrorTrap {
 
  private:
   friend int onXError(Display*, XErrorEvent*);
+  [[nodiscard]] bool holds(unsigned long serial) const;
   Display* display_;
   unsigned long firstSerial_;
-  ErrorTrap* outer_;
+  unsigned long lastSerial_ = 0;  // the span's last request, once closed
+  bool closed_ = false;
+  ErrorTrap* older_;
   bool failed_ = false;
   std::string text_;
 };

@@ -142,10 +142,15 @@ std::optional<Event> EventTranslator::translate(const XEvent& e, WindowId window
       return std::nullopt;
 
     case PropertyNotify: {
-      if (e.xproperty.atom != c_.atoms().wmState && e.xproperty.atom != c_.atoms().netWmState) {
+      // The property is read whatever the event says of it: any client may send one.
+      if (e.xproperty.atom == c_.atoms().wmState) {
+        state.iconic = readIconic(c_, e.xproperty.window);
+      } else if (e.xproperty.atom == c_.atoms().netWmState) {
+        state.maximized = readMaximized(c_, e.xproperty.window);
+      } else {
         return std::nullopt;
       }
-      const ShowState now = currentShowState(c_, e.xproperty.window);
+      const ShowState now = showStateOf(state.iconic, state.maximized);
       if (now == state.shown) return std::nullopt;
       state.shown = now;
       ev.kind = Event::Kind::StateChanged;

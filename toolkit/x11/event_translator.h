@@ -16,6 +16,9 @@ struct WindowEventState {
   Size size;                          // client size as last reported
   Rect exposed;                       // Expose rectangles not yet reported
   ShowState shown = ShowState::Normal;  // show state as last reported
+  // WM_STATE and _NET_WM_STATE as last read: each is read again only when it changes.
+  bool iconic = false;
+  bool maximized = false;
   bool pointerInside = false;         // as the crossing events last told
 };
 

@@ -3,6 +3,7 @@
 #include "xlib.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "outside.h"
 #include "properties.h"
@@ -15,23 +16,31 @@ namespace {
 // A window is re-placed once per change of its frame; a handful covers every WM tried.
 constexpr std::size_t kRememberedPlacements = 8;
 
-std::optional<Window> supportingWmWindow(const Connection& c) {
+// Whether the window the root names is there and names itself: the trap keeps the error
+// of a dead WM's window quiet, and the reply has brought it, so nothing is waited for.
+bool wmRunning(const Connection& c) {
   const Atom check = c.atoms().netSupportingWmCheck;
   auto onRoot = readLongs(c, c.root(), check, XA_WINDOW);
-  if (!onRoot || onRoot->empty()) return std::nullopt;
+  if (!onRoot || onRoot->empty()) return false;
   const Window wm = (*onRoot)[0];
   ErrorTrap trap(c.display());
   auto onChild = readLongs(c, wm, check, XA_WINDOW);
-  if (trap.failed() || !onChild || onChild->empty() || (*onChild)[0] != wm) return std::nullopt;
-  return wm;
+  return !trap.failed() && onChild && !onChild->empty() && (*onChild)[0] == wm;
 }
 
 }  // namespace
 
-bool wmSupports(const Connection& c, Atom atom) {
-  if (!supportingWmWindow(c)) return false;
-  auto supported = readLongs(c, c.root(), c.atoms().netSupported, XA_ATOM);
-  return supported && std::find(supported->begin(), supported->end(), atom) != supported->end();
+WmSupport WmSupport::read(const Connection& c) {
+  WmSupport support;
+  if (!wmRunning(c)) return support;
+  if (auto listed = readLongs(c, c.root(), c.atoms().netSupported, XA_ATOM)) {
+    support.supported_ = std::move(*listed);
+  }
+  return support;
+}
+
+bool WmSupport::has(Atom atom) const {
+  return std::find(supported_.begin(), supported_.end(), atom) != supported_.end();
 }
 
 std::optional<FrameExtents> readFrameExtents(const Connection& c, Window w) {
@@ -44,8 +53,8 @@ std::optional<FrameExtents> readFrameExtents(const Connection& c, Window w) {
   return FrameExtents{(*sides)[0], (*sides)[1], (*sides)[2], (*sides)[3]};
 }
 
-void requestFrameExtents(const Connection& c, Window w) {
-  if (!wmSupports(c, c.atoms().netRequestFrameExtents)) return;
+void requestFrameExtents(const Connection& c, Window w, const WmSupport& wm) {
+  if (!wm.has(c.atoms().netRequestFrameExtents)) return;
   XEvent request{};
   request.xclient.type = ClientMessage;
   request.xclient.window = w;
@@ -88,7 +97,6 @@ FrameSettler::FrameSettler(PlacementRule rule, bool fixedSize)
 
 void FrameSettler::begin(const Connection& c, Window w) {
   setPlacementHints(c, w, initial().corner, initial().client, fixedSize_);
-  requestFrameExtents(c, w);
 }
 
 bool FrameSettler::asked(Point corner) const {

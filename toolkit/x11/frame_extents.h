@@ -21,10 +21,18 @@ struct FrameExtents {
   friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
 };
 
-// True when an EWMH window manager is running (its _NET_SUPPORTING_WM_CHECK window exists
-// and points to itself, so a stale property of a dead WM does not count) and it lists atom
-// in _NET_SUPPORTED.
-bool wmSupports(const Connection& c, Atom atom);
+// What the window manager says it supports, as the root told it when read: nothing unless
+// an EWMH window manager is running (its _NET_SUPPORTING_WM_CHECK window exists and points
+// to itself, so a stale property of a dead WM does not count), else its _NET_SUPPORTED.
+// Reading costs one round trip with no WM and three with one.
+class WmSupport {
+ public:
+  static WmSupport read(const Connection& c);
+  [[nodiscard]] bool has(Atom atom) const;
+
+ private:
+  std::vector<unsigned long> supported_;
+};
 
 // _NET_FRAME_EXTENTS as the window manager last set it; nullopt if it never did, or if the
 // values are no frame's (see plausibleFrame).
@@ -33,7 +41,7 @@ std::optional<FrameExtents> readFrameExtents(const Connection& c, Window w);
 // Asks the WM for the extents of the still unmapped w (_NET_REQUEST_FRAME_EXTENTS) when it
 // lists the request; the answer, if one comes, is a PropertyNotify. Never waits: some WMs
 // list the request and never answer it. Set every hint that shapes the frame first.
-void requestFrameExtents(const Connection& c, Window w);
+void requestFrameExtents(const Connection& c, Window w, const WmSupport& wm);
 
 // The client size that gives outer (never below 1 x 1) inside the given frame.
 Size clientSizeFor(Size outer, const FrameExtents& frame);
@@ -63,7 +71,7 @@ class FrameSettler {
 
   // Where the window starts: the placement for a frame not known yet.
   [[nodiscard]] const Placement& initial() const { return asked_.front(); }
-  // Sets the size hints for initial() and asks for the extents of the unmapped w.
+  // Sets the size hints for initial() on the unmapped w; ask for its extents after them.
   void begin(const Connection& c, Window w);
   // The WM or the user decides from now on (a maximised start, say).
   void stop() { done_ = true; }

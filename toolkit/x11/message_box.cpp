@@ -106,6 +106,7 @@ void BoxWindow::place() {
   const Point corner = settler_->initial().corner;
   XMoveWindow(c_.display(), window_, corner.x, corner.y);
   settler_->begin(c_, window_);
+  requestFrameExtents(c_, window_, WmSupport::read(c_));
 }
 
 void BoxWindow::handle(const XEvent& e) {

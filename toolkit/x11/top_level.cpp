@@ -100,17 +100,21 @@ void setPlacementHints(const Connection& c, Window w, Point frameCorner, Size cl
   XSetWMNormalHints(c.display(), w, &hints);
 }
 
-ShowState currentShowState(const Connection& c, Window w) {
+bool readIconic(const Connection& c, Window w) {
   auto wmState = readLongs(c, w, c.atoms().wmState, c.atoms().wmState);
-  if (wmState && !wmState->empty() && (*wmState)[0] == IconicState) return ShowState::Minimized;
+  return wmState && !wmState->empty() && (*wmState)[0] == IconicState;
+}
+
+bool readMaximized(const Connection& c, Window w) {
   auto net = readLongs(c, w, c.atoms().netWmState, XA_ATOM);
-  if (net) {
-    auto has = [&](Atom a) { return std::find(net->begin(), net->end(), a) != net->end(); };
-    if (has(c.atoms().netWmStateMaximizedVert) && has(c.atoms().netWmStateMaximizedHorz)) {
-      return ShowState::Maximized;
-    }
-  }
-  return ShowState::Normal;
+  if (!net) return false;
+  auto has = [&](Atom a) { return std::find(net->begin(), net->end(), a) != net->end(); };
+  return has(c.atoms().netWmStateMaximizedVert) && has(c.atoms().netWmStateMaximizedHorz);
+}
+
+ShowState showStateOf(bool iconic, bool maximized) {
+  if (iconic) return ShowState::Minimized;
+  return maximized ? ShowState::Maximized : ShowState::Normal;
 }
 
 namespace {

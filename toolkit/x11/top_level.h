@@ -52,9 +52,14 @@ void setWmHints(const Connection& c, Window w, const WmHints& hints);
 void setPlacementHints(const Connection& c, Window w, Point frameCorner, Size client,
                        bool fixedSize);
 
-// The state the window is in as the window manager shows it: WM_STATE Iconic, then
-// _NET_WM_STATE with both maximised atoms, else Normal.
-ShowState currentShowState(const Connection& c, Window w);
+// What the window manager says of the window's state, each property read on its own (a
+// round trip each), so that a change of one is followed by one reading: WM_STATE Iconic;
+// _NET_WM_STATE with both maximised atoms.
+bool readIconic(const Connection& c, Window w);
+bool readMaximized(const Connection& c, Window w);
+// The state the window is in as the window manager shows it: iconic, then maximised, else
+// Normal.
+ShowState showStateOf(bool iconic, bool maximized);
 
 // A window that was to start minimised: true once the WM has taken it in iconic, or, when it
 // mapped it normal anyway (WM_STATE Normal: mutter ignores the initial state), once it has

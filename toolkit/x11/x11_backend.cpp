@@ -81,9 +81,11 @@ X11Backend::WindowRecord* X11Backend::find(WindowId window) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
+// Its errors are looked at with the first window's: the reply that window's creation waits
+// for brings them, so the program never waits for the server on this one's account.
 WindowId X11Backend::createApplicationWindow(const std::string& title, const PixelImage* icon) {
   const Connection& c = connection_;
-  ErrorTrap trap(c.display());
+  applicationTrap_.emplace(c.display());
   XSetWindowAttributes attributes{};
   attributes.event_mask = StructureNotifyMask;  // to hear of its destruction by others
   const Window w = XCreateWindow(c.display(), c.root(), -1, -1, 1, 1, 0, 0, InputOnly,
@@ -96,11 +98,34 @@ WindowId X11Backend::createApplicationWindow(const std::string& title, const Pix
   record.application = true;
   record.hints.group = w;
   setWmHints(c, w, record.hints);
-  trap.check("cannot create the application window");
+  applicationTrap_->close();
   windows_.emplace(idOf(w), record);
   leader_ = w;
   applicationTitle_ = title;
   return idOf(w);
+}
+
+void X11Backend::checkApplicationWindow() {
+  if (!applicationTrap_) return;
+  const bool failed = applicationTrap_->failed();
+  const std::string text = applicationTrap_->errorText();
+  applicationTrap_.reset();
+  if (!failed) return;
+  const Window w = leader_;
+  windows_.erase(idOf(w));
+  leader_ = 0;
+  {
+    ErrorTrap trap(connection_.display());
+    XDestroyWindow(connection_.display(), w);
+    trap.failed();
+  }
+  throw EWindowSystemError("cannot create the application window: " + text);
+}
+
+WmSupport X11Backend::wmSupport() {
+  if (mappedOne_) return WmSupport::read(connection_);
+  if (!wmAtStart_) wmAtStart_ = WmSupport::read(connection_);
+  return *wmAtStart_;
 }
 
 WindowId X11Backend::createWindow(const WindowRequest& request) {
@@ -124,16 +149,30 @@ WindowId X11Backend::createWindow(const WindowRequest& request) {
     record.hints.iconPixmap = uploader_.makePixmap(*request.icon);
   }
   setWmHints(c, w, record.hints);
-  // The frame the WM predicts depends on the hints, so they go first.
   frame.begin(c, w);
+  // At start-up the reply to this reading brings the errors of every request above and of
+  // the application window's: the checks below then wait for nothing.
+  const WmSupport wm = wmSupport();
   record.events.size = start.client;
   record.frame = std::move(frame);
-  if (trap.failed()) {
+  const auto discard = [&] {
     if (record.hints.iconPixmap != 0) XFreePixmap(c.display(), record.hints.iconPixmap);
     XDestroyWindow(c.display(), w);
+  };
+  try {
+    checkApplicationWindow();
+  } catch (const EWindowSystemError&) {
+    discard();
+    throw;
+  }
+  if (trap.failed()) {
+    discard();
     throw EWindowSystemError("cannot create the window \"" + request.caption +
                              "\": " + trap.errorText());
   }
+  trap.close();
+  // The frame the WM predicts depends on the hints, so they go first.
+  requestFrameExtents(c, w, wm);
   windows_.emplace(idOf(w), record);
   return idOf(w);
 }
@@ -149,7 +188,7 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
   if (w == nullptr || w->application) return;
   const Connection& c = connection_;
   Display* d = c.display();
-  const bool maximizable = wmSupports(c, c.atoms().netWmStateMaximizedVert);
+  const auto maximizable = [&] { return wmSupport().has(c.atoms().netWmStateMaximizedVert); };
 
   if (!w->shown) {
     // The start state is told before the first map; the WM reads it when it manages the
@@ -164,7 +203,7 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
       setCardinals(c, w->xid, c.atoms().netWmUserTime, std::span(&zero, 1));
     } else if (state == ShowState::Maximized) {
       w->frame->stop();  // the WM chooses the frame and the size
-      if (maximizable) {
+      if (maximizable()) {
         const Atom maximized[] = {c.atoms().netWmStateMaximizedVert,
                                   c.atoms().netWmStateMaximizedHorz};
         setAtoms(c, w->xid, c.atoms().netWmState, maximized);
@@ -175,6 +214,9 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
     XMapWindow(d, w->xid);
     completeStartup(c, w->xid);
     w->shown = true;
+    // From now on the WM may be another, or gone: each question reads afresh.
+    mappedOne_ = true;
+    wmAtStart_.reset();
     XFlush(d);
     return;
   }
@@ -185,7 +227,7 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
       break;
     case ShowState::Maximized:
       XMapRaised(d, w->xid);
-      if (maximizable) {
+      if (maximizable()) {
         requestMaximized(c, w->xid, true);
       } else {
         sizeToScreen(*w);
@@ -193,7 +235,7 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
       break;
     case ShowState::Normal:
       XMapRaised(d, w->xid);
-      if (maximizable && w->events.shown == ShowState::Maximized) {
+      if (w->events.shown == ShowState::Maximized && maximizable()) {
         requestMaximized(c, w->xid, false);
       }
       break;

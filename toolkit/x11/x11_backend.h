@@ -80,6 +80,12 @@ class X11Backend final : public Backend {
   // the state it mapped the window in.
   void followWindowManager(WindowRecord& w, const XEvent& e);
   void sizeToScreen(WindowRecord& w);
+  // What the WM supports: read once for the start-up, until the first window is mapped,
+  // and afresh for each question after it.
+  WmSupport wmSupport();
+  // The application window's errors, looked at once a later reply has brought them; on
+  // one, the window is forgotten and the error thrown.
+  void checkApplicationWindow();
 
   // Declared first so that it is closed last.
   Connection connection_;
@@ -90,6 +96,9 @@ class X11Backend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   EventQueue queue_;
   Window leader_ = 0;
+  std::optional<ErrorTrap> applicationTrap_;  // its creation's span, until looked at
+  std::optional<WmSupport> wmAtStart_;
+  bool mappedOne_ = false;
   // While a message box runs its loop: where the program's exposures go meanwhile.
   const std::function<void(const Event&)>* modalRepaint_ = nullptr;
   std::string applicationTitle_;  // the application window's: the boxes' class

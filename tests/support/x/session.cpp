@@ -1,7 +1,10 @@
 #include "session.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -12,6 +15,29 @@ std::string shownText(Shown s) {
     case Shown::Neither: return "neither picture";
   }
   return "?";
+}
+
+Shown shownBy(Rgb at40, Rgb at50) {
+  auto is = [&](RowReds r) {
+    return at40 == xtest::rgb(r.at40, 0, 0) && at50 == xtest::rgb(r.at50, 0, 0);
+  };
+  if (is(kNormalReds)) return Shown::Normal;
+  if (is(kHoverReds)) return Shown::Hover;
+  return Shown::Neither;
+}
+
+std::string programReport(xtest::Program& program) {
+  return std::string("the program ") + (program.running() ? "is still running" : "has exited") +
+         "; its standard error:\n" + program.stderrText();
+}
+
+std::optional<std::filesystem::path> shotPath(const std::string& label) {
+  const char* dir = std::getenv("HOVER_E2E_SHOTS");
+  if (dir == nullptr || *dir == '\0') return std::nullopt;
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + label;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return std::filesystem::path(dir) / (name + ".png");
 }
 
 std::string wmParamName(const testing::TestParamInfo<WmKind>& info) {
@@ -31,9 +57,7 @@ WindowId Session::start(const std::vector<std::string>& args, Point imageAt) {
   launch(args);
   const auto w = x.findClient("Form1");
   if (!w) {
-    ADD_FAILURE() << "no window Form1 was mapped; the program "
-                  << (program->running() ? "is still running" : "has exited")
-                  << "; its standard error:\n" << program->stderrText();
+    ADD_FAILURE() << "no window Form1 was mapped; " << programReport(*program);
     return 0;
   }
   EXPECT_TRUE(waitPainted(x, *w, imageAt))
@@ -73,14 +97,7 @@ Shown Session::shown(WindowId w, Point imageAt) {
   auto at = [&](int px) {
     return wm.kind() == WmKind::Mutter ? x.drawnPixel(w, px, y) : x.clientPixel(w, px, y);
   };
-  const Rgb at40 = at(imageAt.x + kDiscCentre - 40);
-  const Rgb at50 = at(imageAt.x + kDiscCentre - 50);
-  auto is = [&](RowReds r) {
-    return at40 == xtest::rgb(r.at40, 0, 0) && at50 == xtest::rgb(r.at50, 0, 0);
-  };
-  if (is(kNormalReds)) return Shown::Normal;
-  if (is(kHoverReds)) return Shown::Hover;
-  return Shown::Neither;
+  return shownBy(at(imageAt.x + kDiscCentre - 40), at(imageAt.x + kDiscCentre - 50));
 }
 
 bool Session::waitShown(WindowId w, Shown s, Point imageAt) {
@@ -99,14 +116,7 @@ xtest::Rect Session::waitOuter(WindowId w, xtest::Rect r) {
 }
 
 void Session::shot(const std::string& label) {
-  const char* dir = std::getenv("HOVER_E2E_SHOTS");
-  if (dir == nullptr || *dir == '\0') return;
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + label;
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  xtest::screenshot(server.display(), std::filesystem::path(dir) / (name + ".png"));
+  if (const auto path = shotPath(label)) xtest::screenshot(server.display(), *path);
 }
 
 bool waitPainted(xtest::Connection& x, WindowId w, Point imageAt) {
@@ -134,6 +144,69 @@ std::optional<Point> pictureOrigin(const xtest::Snapshot& client) {
   }
   if (left == INT_MAX) return std::nullopt;
   return Point{left - 1, top - 1};
+}
+
+// --- hover walks ---------------------------------------------------------------------------
+
+Walk noCapture(const char* name, Button button) {
+  return {name,
+          {at(83, 67), becomes(Shown::Hover), press(button), outside(), stays(Shown::Hover),
+           titleBar(), stays(Shown::Hover), at(10, 10), becomes(Shown::Normal), at(83, 67),
+           becomes(Shown::Hover), release(button)}};
+}
+
+const std::vector<Walk>& commonWalks() {
+  static const std::vector<Walk> walks = {
+      {"WhiteCornerThenBackground",
+       {at(10, 10), stays(Shown::Normal), at(33, 17), becomes(Shown::Hover), at(10, 10),
+        becomes(Shown::Normal)}},
+      {"StripBesideAndBelowThePictureIsImage1",
+       {at(10, 10), at(135, 120), becomes(Shown::Hover), at(137, 121), becomes(Shown::Normal),
+        at(136, 60), becomes(Shown::Hover), at(137, 60), becomes(Shown::Normal), at(60, 120),
+        becomes(Shown::Hover), at(60, 121), becomes(Shown::Normal)}},
+      {"LeftDragFromBackgroundOverTheDiscStaysNormal",
+       {at(10, 10), press(Button::Left), at(40, 40), at(83, 67), at(100, 80),
+        stays(Shown::Normal), release(Button::Left), at(101, 81), becomes(Shown::Hover)}},
+      {"LeftDragFromTheDiscKeepsHoverUntilAMoveAfterRelease",
+       {at(83, 67), becomes(Shown::Hover), press(Button::Left), outside(), titleBar(),
+        at(10, 10), at(200, 200), stays(Shown::Hover), release(Button::Left), at(12, 12),
+        becomes(Shown::Normal)}},
+      noCapture("RightButtonCapturesNothing", Button::Right),
+      {"LeavingFromTheDiscKeepsHover",
+       {at(83, 67), becomes(Shown::Hover), outside(), stays(Shown::Hover), titleBar(),
+        stays(Shown::Hover), at(10, 10), becomes(Shown::Normal)}},
+  };
+  return walks;
+}
+
+const Walk& walkNamed(std::string_view name) {
+  for (const Walk& w : commonWalks()) {
+    if (name == w.name) return w;
+  }
+  throw std::invalid_argument("no walk " + std::string(name));
+}
+
+void takeWalk(const Walk& walk, const Walker& walker) {
+  int index = 0;
+  for (const Step& step : walk.steps) {
+    SCOPED_TRACE(std::string(walk.name) + ", step " + std::to_string(index++));
+    switch (step.kind) {
+      case Step::At: walker.at(step.x, step.y); break;
+      case Step::Outside: walker.outside(); break;
+      case Step::TitleBar: walker.titleBar(); break;
+      case Step::Press: walker.button(step.button, true); break;
+      case Step::Release: walker.button(step.button, false); break;
+      case Step::Becomes:
+        EXPECT_TRUE(xtest::pollUntil([&] { return walker.shown() == step.shown; }))
+            << "expected the " << shownText(step.shown) << " picture, see "
+            << shownText(walker.shown());
+        break;
+      case Step::Stays:
+        std::this_thread::sleep_for(300ms);  // six ticks
+        EXPECT_EQ(shownText(walker.shown()), shownText(step.shown));
+        break;
+    }
+  }
 }
 
 }  // namespace e2e
