@@ -326,7 +326,8 @@ class Soak {
   // manager's: its close button, a drag of the title bar off the screen, its menus, which
   // take the pointer for themselves. Where the window was a moment ago will not do: the
   // manager may be moving it still (openbox animates a minimise and a restore), so the
-  // kit looks and presses in one step.
+  // kit looks and presses in one step. Releases go anywhere but the window's frame: openbox,
+  // slow to give back the pointer after a press, took one over its close button for a click.
   bool press(unsigned button) {
     const bool pressed = s_.x.pressButtonOn(w_, button);
     note((pressed ? "press " : "no press, not over the window: ") + std::to_string(button) +
@@ -340,8 +341,9 @@ class Soak {
     return true;
   }
   void release(unsigned button) {
-    s_.x.releaseButton(button);
-    note("release " + std::to_string(button) + " at " + pointText(at_));
+    const bool moved = s_.x.releaseButtonOffFrame(w_, button);
+    note("release " + std::to_string(button) + " at " + pointText(at_) +
+         (moved ? ", over the frame: taken to the window's centre first" : ""));
     held_.erase(std::find(held_.begin(), held_.end(), button));
     ++counts_.buttons;
   }
@@ -403,7 +405,9 @@ class Soak {
         const unsigned b = pick(2) == 0 ? 4 : 5;
         const int notches = 1 + pick(5);
         int turned = 0;
-        for (; turned < notches && s_.x.pressButtonOn(w_, b); ++turned) s_.x.releaseButton(b);
+        for (; turned < notches && s_.x.pressButtonOn(w_, b); ++turned) {
+          s_.x.releaseButtonOffFrame(w_, b);
+        }
         counts_.wheel += turned;
         counts_.notPressed += turned < notches;
         note("wheel " + std::string(b == 4 ? "up " : "down ") + std::to_string(turned) + " of " +

@@ -293,6 +293,10 @@ class Connection {
   // sent, when the pointer is over anything else, say the frame or the desktop of a window
   // that is being moved.
   bool pressButtonOn(WindowId w, unsigned button);
+  // A release that does not land on w's frame: over its title bar or buttons the pointer
+  // is first taken to w's centre, since a manager still holding the pointer from the press
+  // may take a release there for a click (openbox then closes the window). True if so.
+  bool releaseButtonOffFrame(WindowId w, unsigned button);
   void releaseButton(unsigned button);
   void pressKey(const std::string& keysym);  // "Return", "Escape"
   void releaseKey(const std::string& keysym);
@@ -314,6 +318,8 @@ class Connection {
   int takeError();
 
  private:
+  void grabServerWithPointerInPlace();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
