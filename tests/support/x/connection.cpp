@@ -382,7 +382,8 @@ void Connection::movePointer(int x, int y) {
 void Connection::queuePointerMove(int x, int y) {
   XTestFakeMotionEvent(impl_->dpy, -1, x, y, CurrentTime);
   // The server keeps the pointer on the screen.
-  impl_->pointerSent = {std::clamp(x, 0, screenWidth() - 1), std::clamp(y, 0, screenHeight() - 1)};
+  impl_->pointerSent = {std::clamp(x, 0, screenWidth() - 1),
+                        std::clamp(y, 0, screenHeight() - 1)};
 }
 
 void Connection::flush() { XFlush(impl_->dpy); }
