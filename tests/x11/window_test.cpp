@@ -138,7 +138,8 @@ TEST_P(X11StartState, MinimisedStartRestoredBeforeTheBackendLooksIsLeftRestored)
   // Nothing is read by the backend until it is pumped.
   ASSERT_TRUE(xtest::pollUntil([&] { return observer().wmState(w) == 3; }));
   ASSERT_EQ(xtest::runCommand({"wmctrl", "-i", "-a", std::to_string(w)}, display()), 0);
-  ASSERT_TRUE(xtest::pollUntil([&] { return observer().viewable(w) && observer().wmState(w) == 1; }));
+  ASSERT_TRUE(
+      xtest::pollUntil([&] { return observer().viewable(w) && observer().wmState(w) == 1; }));
 
   Display* backendDisplay = backend().connection().display();
   XSync(backendDisplay, False);  // every notice of the two states is in its queue now
