@@ -85,9 +85,10 @@ Shown shownIn(const xtest::Snapshot& client, Point o) {
 
 // Where Image1's picture lies in the client, from the disc's red pixels, which span picture
 // columns and rows 1 to 101: by their first or by their last, so it is found while scrolled
-// too. Where the disc meets the client's edge on both sides (a client shorter than the disc)
-// or at row or column 0 (is the disc's first row there, or one above?) the first reading may
-// be one off: then the one at which the client shows either picture is taken.
+// too. Where the disc meets the client's edge or a bar on both sides (a client narrower
+// than the disc), or at row or column 0 (is the disc's first row there, or one above?),
+// that reading may be off: then, of the places the red pixels allow, the one at which the
+// client shows either picture is taken.
 std::optional<Point> discOrigin(const xtest::Snapshot& client) {
   const auto& a = client.area();
   int left = a.width, right = -1, top = a.height, bottom = -1;
@@ -103,8 +104,8 @@ std::optional<Point> discOrigin(const xtest::Snapshot& client) {
   if (right < 0) return std::nullopt;
   const Point first{left > 0 ? left - 1 : right - 101, top > 0 ? top - 1 : bottom - 101};
   if (shownIn(client, first) != Shown::Neither) return first;
-  for (int x : {left - 1, right - 101}) {
-    for (int y : {top - 1, bottom - 101}) {
+  for (int y = bottom - 101; y <= top - 1; ++y) {
+    for (int x = right - 101; x <= left - 1; ++x) {
       if (shownIn(client, {x, y}) != Shown::Neither) return Point{x, y};
     }
   }
