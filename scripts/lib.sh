@@ -11,6 +11,35 @@ await() {
   done
 }
 
+# Waits up to $1 tenths of a second for a window manager on $DISPLAY that manages windows:
+# one that has announced itself (_NET_SUPPORTING_WM_CHECK) and gives a window mapped after
+# that its WM_STATE. Some managers (openbox) announce themselves before they take map
+# requests and drop the ones that come meanwhile, so the probe window's map is asked for
+# again now and then.
+await_wm() {
+  local tenths=$1
+  wm_announced() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+  await "$tenths" wm_announced || return 1
+  local name=wm-probe-$$ probe id='' left=$tenths managed=1
+  xmessage -name "$name" -title "$name" -timeout $((tenths / 10 + 1)) probe >/dev/null 2>&1 &
+  probe=$!
+  while [ "$left" -gt 0 ]; do
+    if [ -z "$id" ]; then id=$(xdotool search --name "^$name\$" 2>/dev/null | head -n1 || true); fi
+    if [ -n "$id" ]; then
+      if xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'; then
+        managed=0
+        break
+      fi
+      if [ $((left % 10)) -eq 0 ]; then xdotool windowmap "$id" >/dev/null 2>&1 || true; fi
+    fi
+    left=$((left - 1))
+    sleep 0.1
+  done
+  kill "$probe" 2>/dev/null || true
+  wait "$probe" 2>/dev/null || true
+  return "$managed"
+}
+
 # The window managers of the common desktops that the end-to-end tests also run under, and
 # the session bus each of them gets (xfwm4 and kwin need one); openbox and icewm are in
 # install-deps.sh's own list.

@@ -112,6 +112,7 @@ ok
 
 # --- running ------------------------------------------------------------------------------
 display_pid=
+wm=
 start_x() {
   : >"$work/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
@@ -128,8 +129,8 @@ start_openbox() {
   mkdir -p "$work/home"
   HOME=$work/home openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-  await 100 wm_ready || fail "openbox did not start"
+  await_wm 200 || { cat "$work/openbox.log" >&2; fail "openbox did not start"; }
+  wm=openbox
 }
 
 prop() { xprop -id "$1" "$2" 2>/dev/null | sed -n 's/^[^=]*= //p' || true; }
@@ -177,16 +178,23 @@ run_once() {
     { cat "$out/startup" >&2; fail "the remove message names another ID"; }
   echo "startup notification completed: $(grep '^remove:' "$out/startup")"
 
+  # The manager takes the window in after the program has mapped it and said its start is
+  # complete: what the manager makes of it is looked at once it has.
+  managed_as() { xprop -id "$win" WM_STATE | grep -q "window state: $1"; }
+  if [ -n "$wm" ] && [ "$argument" != -iconic ]; then
+    await 100 managed_as Normal || fail "$wm did not take the window in as Normal"
+  fi
   case $argument in
     -iconic)
-      xprop -id "$win" WM_STATE | grep -q 'window state: Iconic' ||
-        fail "-iconic: the window is not iconic"
+      await 100 managed_as Iconic || fail "-iconic: the window is not iconic"
       echo "iconic";;
     -maximized)
-      local state
-      state=$(prop "$win" _NET_WM_STATE)
-      [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]] ||
-        fail "-maximized: _NET_WM_STATE is '$state'"
+      maximized() {
+        local state
+        state=$(prop "$win" _NET_WM_STATE)
+        [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]]
+      }
+      await 50 maximized || fail "-maximized: _NET_WM_STATE is '$(prop "$win" _NET_WM_STATE)'"
       echo "maximized";;
   esac
 

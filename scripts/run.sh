@@ -45,48 +45,67 @@ pids+=($!)
 await 100 has_number || { echo "Xvfb did not start; see its log:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 HOME=$work openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-await 100 wm_ready || { echo "openbox did not start" >&2; exit 1; }
+await_wm 200 || { echo "openbox did not start; see its log:" >&2; cat "$work/openbox.log" >&2; exit 1; }
 
 "$exe" "$@" 2>"$work/hover.stderr" &
 app=$!
 pids+=("$app")
 
 # The program's exit code, killing it if it has not ended within 10 s.
+app_ended() { ! kill -0 "$app"; }
 wait_app() {
-  (sleep 10 && echo "The program did not exit; killing it." >&2 && kill "$app") 2>/dev/null &
-  local watchdog=$! status=0
+  local status=0
+  if ! await 100 app_ended; then
+    echo "The program did not exit; killing it." >&2
+    kill "$app" 2>/dev/null || true
+  fi
   wait "$app" || status=$?
-  kill "$watchdog" 2>/dev/null || true
-  wait "$watchdog" 2>/dev/null || true
   cat "$work/hover.stderr" >&2
   return "$status"
 }
 
 form_window() { xdotool search --onlyvisible --name '^Form1$' | head -n1; }
-found_form() { [ -n "$(form_window)" ]; }
-if ! await 100 found_form; then
-  # A start-up error shows its box instead of the window.
+# A start-up error shows its box instead of the window.
+box_window() { xdotool search --onlyvisible --name '^Application Error$' | head -n1; }
+appeared() { [ -n "$(form_window)" ] || [ -n "$(box_window)" ] || app_ended; }
+await 100 appeared || true
+if [ -z "$(form_window)" ]; then
   import -window root "$shots/startup.png" || true
   echo "The window Form1 did not appear; the screen is in $shots/startup.png." >&2
-  xdotool key Return 2>/dev/null || true
+  # Return, as a user would, until the box goes (it may not have the focus at once).
+  dismissed() { xdotool key Return 2>/dev/null || true; app_ended; }
+  [ -z "$(box_window)" ] || await 50 dismissed || true
   status=0
   wait_app || status=$?
   exit "$status"
 fi
 win=$(form_window)
 
-# The client's origin on the screen.
-origin=$(xwininfo -id "$win" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
-read -r cx cy <<<"$origin"
+# The client's place and size on the screen as they are now (the manager may still be
+# placing or maximising it), and the colour of one pixel of the screen, as #RRGGBB.
+client() {
+  read -r cx cy cw ch < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { print x, y, w, h }')
+}
+pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}'; }
+# Red 40 pixels left of the disc's centre: the normal picture's, or the hover picture's.
+shows() { client && [ "$(pixel $((cx + 43)) $((cy + 67)))" = "$1" ]; }
+# Painted: the disc's centre red, and the last of the bands the window is painted in, whose
+# bottom-right corner shows the background of the top-left one.
+painted() {
+  client && [ "$(pixel $((cx + 83)) $((cy + 67)))" = '#FF0000' ] &&
+    [ "$(pixel $((cx + cw - 1)) $((cy + ch - 1)))" = "$(pixel "$cx" "$cy")" ]
+}
+normal='#B10000' hover='#EA0000'
 
-sleep 0.5  # the first paint
+await 100 painted && await 100 shows "$normal" || echo "The window was not painted in time." >&2
 import -window root "$shots/normal.png"
 # Onto the disc's centre; the switch follows at the next 50 ms tick.
 xdotool mousemove $((cx + 83)) $((cy + 67))
-sleep 0.5
+await 100 shows "$hover" || echo "The hover picture did not show in time." >&2
 import -window root "$shots/hover.png"
 
 wmctrl -c Form1

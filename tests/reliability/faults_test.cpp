@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <thread>
 
 #include "probes.h"
@@ -302,10 +301,8 @@ TEST_P(ServerGone, TheProgramSaysSoAndExitsWithOne) {
     storm.emplace(o);
     std::this_thread::sleep_for(1s);
   }
-  const auto pid = serverPid(server.display());
-  ASSERT_TRUE(pid);
   const auto killedAt = std::chrono::steady_clock::now();
-  ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+  server.kill();
 
   const auto code = program.waitExit(10s);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - killedAt;
@@ -316,9 +313,9 @@ TEST_P(ServerGone, TheProgramSaysSoAndExitsWithOne) {
   EXPECT_NE(program.stderrText().find("hover: lost the connection to the X server"),
             std::string::npos)
       << program.stderrText();
-  // A killed server leaves its socket behind.
-  std::error_code ignored;
-  std::filesystem::remove("/tmp/.X11-unix/X" + server.display().substr(1), ignored);
+  // The socket the killed server leaves behind stays: by now its display number may be
+  // another server's, whose socket has the same name, and the next server on the number
+  // replaces a stale one.
 }
 
 INSTANTIATE_TEST_SUITE_P(Kill, ServerGone,

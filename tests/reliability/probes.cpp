@@ -1,11 +1,7 @@
 #include "probes.h"
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include <fstream>
 #include <sstream>
@@ -35,26 +31,6 @@ std::optional<double> cpuShareOver(pid_t pid, xtest::Duration span) {
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   if (!before || !after) return std::nullopt;
   return (*after - *before) / wall.count();
-}
-
-std::optional<pid_t> serverPid(const std::string& display) {
-  // Xvfb started with -displayfd keeps no lock file; the peer of its socket is the server.
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
-  if (path.size() >= sizeof address.sun_path) return std::nullopt;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  std::optional<pid_t> pid;
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) {
-    pid = peer.pid;
-  }
-  ::close(fd);
-  return pid;
 }
 
 int linesWith(const xtest::Program& program, const std::string& text) {

@@ -1,6 +1,5 @@
 // What the reliability tests read from outside the program under test: its memory and CPU
-// time from /proc, the counters of the preloaded fault library from its standard error,
-// and the X server's process, which they kill.
+// time from /proc, and the counters of the preloaded fault library from its standard error.
 #pragma once
 
 #include <sys/types.h>
@@ -25,9 +24,6 @@ std::optional<double> cpuSecondsOf(pid_t pid);
 
 // The CPU share (0..1) the process uses while the caller waits `span`.
 std::optional<double> cpuShareOver(pid_t pid, xtest::Duration span);
-
-// The pid of the X server behind ":N": the peer of its local socket.
-std::optional<pid_t> serverPid(const std::string& display);
 
 // The preloaded fault library (inject_faults.cpp): the next allocation of a picture's
 // graphic fails. Returns once the library has confirmed it.

@@ -15,11 +15,14 @@
 // CPU (it must come back to its figure before the storm).
 //
 // HOVER_SOAK_SECONDS sets the length (default 60), HOVER_SOAK_SEED the random seed; the
-// seed is printed so that a failing run can be repeated.
+// seed is printed so that a failing run can be repeated. A failed checkpoint also lists
+// the last presses and window commands before it, with where the window was then.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "pictures/disc.h"
@@ -57,24 +60,6 @@ std::string hexId(WindowId w) {
 
 bool isDisc(xtest::Rgb c) { return (c & 0x00ffffu) == 0 && c != 0; }
 
-// Where Image1's picture lies in the client, from the disc's red pixels, which span picture
-// columns and rows 1 to 101. Either edge will do, so it is found while scrolled too.
-std::optional<Point> discOrigin(const xtest::Snapshot& client) {
-  const auto& a = client.area();
-  int left = a.width, right = -1, top = a.height, bottom = -1;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (!isDisc(client.at(a.x + x, a.y + y))) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) return std::nullopt;
-  return Point{left > 0 ? left - 1 : right - 101, top > 0 ? top - 1 : bottom - 101};
-}
-
 // Which picture Image1 shows with its top-left at `o`, judged by the visible disc pixels in
 // which the two pictures differ (the bars' strips are left out, they may cover it).
 Shown shownIn(const xtest::Snapshot& client, Point o) {
@@ -98,10 +83,72 @@ Shown shownIn(const xtest::Snapshot& client, Point o) {
   return Shown::Neither;
 }
 
+// Where Image1's picture lies in the client, from the disc's red pixels, which span picture
+// columns and rows 1 to 101: by their first or by their last, so it is found while scrolled
+// too. Where the disc meets the client's edge or a bar on both sides (a client narrower
+// than the disc), or at row or column 0 (is the disc's first row there, or one above?),
+// that reading may be off: then, of the places the red pixels allow, the one at which the
+// client shows either picture is taken.
+std::optional<Point> discOrigin(const xtest::Snapshot& client) {
+  const auto& a = client.area();
+  int left = a.width, right = -1, top = a.height, bottom = -1;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (!isDisc(client.at(a.x + x, a.y + y))) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return std::nullopt;
+  const Point first{left > 0 ? left - 1 : right - 101, top > 0 ? top - 1 : bottom - 101};
+  if (shownIn(client, first) != Shown::Neither) return first;
+  for (int y = bottom - 101; y <= top - 1; ++y) {
+    for (int x = right - 101; x <= left - 1; ++x) {
+      if (shownIn(client, {x, y}) != Shown::Neither) return Point{x, y};
+    }
+  }
+  return first;
+}
+
 struct Counts {
   long moves = 0, buttons = 0, wheel = 0, commands = 0, probes = 0, checkpoints = 0;
+  long notPressed = 0;  // presses left out: the pointer was not over the window
   [[nodiscard]] long events() const { return moves + buttons + wheel; }
 };
+
+// The last actions of the walk other than plain moves, oldest first, each with its time and
+// the client's place then: what a failure report needs of a random walk.
+class Trail {
+ public:
+  void add(const std::string& what, const std::optional<xtest::Rect>& client) {
+    const std::chrono::duration<double> t = Clock::now() - started_;
+    std::ostringstream line;
+    line.precision(3);
+    line << std::fixed << t.count() << " s  " << what << "; client ";
+    if (client) line << *client;
+    else line << "gone";
+    lines_.push_back(line.str());
+    if (lines_.size() > kLength) lines_.pop_front();
+  }
+  [[nodiscard]] std::string text() const {
+    std::string t = "the last " + std::to_string(lines_.size()) + " actions, oldest first:\n";
+    for (const auto& line : lines_) t += "  " + line + "\n";
+    return t;
+  }
+
+ private:
+  static constexpr std::size_t kLength = 40;
+  Clock::time_point started_ = Clock::now();
+  std::deque<std::string> lines_;
+};
+
+std::string pointText(Point p) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "(%d,%d)", p.x, p.y);
+  return buf;
+}
 
 class Soak {
  public:
@@ -111,8 +158,9 @@ class Soak {
   }
 
   void storm(Clock::duration span) {
+    // Cut short when the program has gone, so that the trail ends where it went.
     const auto end = Clock::now() + span;
-    while (Clock::now() < end) {
+    while (Clock::now() < end && s_.program->running()) {
       randomAction();
       // Mostly flat out, now and then a pause of up to a few ticks.
       if (pick(10) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1 + pick(150)));
@@ -126,10 +174,48 @@ class Soak {
 
   void checkpoint() {
     ++counts_.checkpoints;
+    const int failedBefore = failures();
+    checks();
+    if (failures() == failedBefore) return;
+    s_.shot("checkpoint-" + std::to_string(counts_.checkpoints));
+    ADD_FAILURE() << "checkpoint " << counts_.checkpoints << " failed; " << trail_.text();
+  }
+
+  // Back to the designed size, restored, nothing on top, pointer at rest on the background.
+  void normalise() {
+    command({"wmctrl", "-i", "-r", hexId(w_), "-b", "remove,maximized_vert,maximized_horz"});
+    settle();
+    s_.x.resize(w_, designed_.width, designed_.height);
+    const bool sized = xtest::pollUntil([&] {
+      const auto g = s_.x.geometry(w_);
+      return g && g->width == designed_.width && g->height == designed_.height;
+    }, 5s);
+    const auto g = s_.x.geometry(w_).value_or(xtest::Rect{});
+    const auto states = s_.x.atoms(w_, "_NET_WM_STATE");
+    std::string state;
+    for (const auto& a : states) state += " " + a;
+    EXPECT_TRUE(sized) << "back to " << designed_.width << "x" << designed_.height
+                       << " failed: the client is " << g.width << "x" << g.height << ", state"
+                       << state;
+    s_.x.moveInClient(w_, 10, 10);
+    xtest::pollUntil([&] { return shown() == Shown::Normal; });
+    std::this_thread::sleep_for(1s);
+  }
+
+  [[nodiscard]] const Counts& counts() const { return counts_; }
+
+ private:
+  static constexpr int kKinds = 14;
+
+  // What a checkpoint looks at, once the window stands still.
+  void checks() {
     settle();
     const auto g = s_.x.geometry(w_);
-    ASSERT_TRUE(g) << "the window is gone; the program "
-                   << (s_.program->running() ? "is still running" : "has exited");
+    if (!g) {
+      const auto code = s_.program->running() ? std::nullopt : s_.program->waitExit(0ms);
+      FAIL() << "the window is gone; the program "
+             << (code ? "has exited with " + std::to_string(*code) : "is still running");
+    }
     const auto client = s_.x.clientSnapshot(w_);
     const auto o = discOrigin(client);
     ASSERT_TRUE(o) << "Image1 is nowhere to be seen in a " << g->width << "x" << g->height
@@ -173,34 +259,14 @@ class Soak {
           << "): expected the " << e2e::shownText(expected) << " picture, see "
           << e2e::shownText(shown());
     }
-    if (testing::Test::HasFailure()) s_.shot("checkpoint-" + std::to_string(counts_.checkpoints));
   }
 
-  // Back to the designed size, restored, nothing on top, pointer at rest on the background.
-  void normalise() {
-    command({"wmctrl", "-i", "-r", hexId(w_), "-b", "remove,maximized_vert,maximized_horz"});
-    settle();
-    s_.x.resize(w_, designed_.width, designed_.height);
-    const bool sized = xtest::pollUntil([&] {
-      const auto g = s_.x.geometry(w_);
-      return g && g->width == designed_.width && g->height == designed_.height;
-    }, 5s);
-    const auto g = s_.x.geometry(w_).value_or(xtest::Rect{});
-    const auto states = s_.x.atoms(w_, "_NET_WM_STATE");
-    std::string state;
-    for (const auto& a : states) state += " " + a;
-    EXPECT_TRUE(sized) << "back to " << designed_.width << "x" << designed_.height
-                       << " failed: the client is " << g.width << "x" << g.height << ", state"
-                       << state;
-    s_.x.moveInClient(w_, 10, 10);
-    xtest::pollUntil([&] { return shown() == Shown::Normal; });
-    std::this_thread::sleep_for(1s);
+  static int failures() {
+    const auto& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < result.total_part_count(); ++i) n += result.GetTestPartResult(i).failed();
+    return n;
   }
-
-  [[nodiscard]] const Counts& counts() const { return counts_; }
-
- private:
-  static constexpr int kKinds = 14;
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
@@ -223,13 +289,19 @@ class Soak {
 
   xtest::Rect client() { return s_.x.geometry(w_).value_or(designed_); }
 
+  void note(const std::string& what) { trail_.add(what, s_.x.geometry(w_)); }
+
   void command(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const auto& word : argv) line += (line.empty() ? "" : " ") + word;
+    note(line);
     ++counts_.commands;
     xtest::runCommand(argv, s_.server.display());
   }
 
   void move(int rootX, int rootY) {
     s_.x.movePointer(rootX, rootY);
+    at_ = {rootX, rootY};
     ++counts_.moves;
   }
 
@@ -251,27 +323,35 @@ class Soak {
     }
   }
 
-  // Presses go to the window only: on the root they would open the window manager's
-  // menus, which take the pointer for themselves.
-  bool pressable(Point p) {
-    const auto g = client();
-    return s_.x.viewable(w_) && p.x >= std::max(g.x, 0) && p.y >= std::max(g.y, 0) &&
-           p.x < std::min(g.x + g.width, s_.x.screenWidth()) &&
-           p.y < std::min(g.y + g.height, s_.x.screenHeight());
-  }
-  void press(unsigned button) {
-    s_.x.pressButton(button);
+  // Presses go to the window only, or are not made. Anywhere else they would be the window
+  // manager's: its close button, a drag of the title bar off the screen, its menus, which
+  // take the pointer for themselves. Where the window was a moment ago will not do: the
+  // manager may be moving it still (openbox animates a minimise and a restore), so the
+  // kit looks and presses in one step. Releases go anywhere but the window's frame: openbox,
+  // slow to give back the pointer after a press, took one over its close button for a click.
+  bool press(unsigned button) {
+    const bool pressed = s_.x.pressButtonOn(w_, button);
+    note((pressed ? "press " : "no press, not over the window: ") + std::to_string(button) +
+         " at " + pointText(at_));
+    if (!pressed) {
+      ++counts_.notPressed;
+      return false;
+    }
     held_.push_back(button);
     ++counts_.buttons;
+    return true;
   }
   void release(unsigned button) {
-    s_.x.releaseButton(button);
+    const bool moved = s_.x.releaseButtonOffFrame(w_, button);
+    note("release " + std::to_string(button) + " at " + pointText(at_) +
+         (moved ? ", over the frame: taken to the window's centre first" : ""));
     held_.erase(std::find(held_.begin(), held_.end(), button));
     ++counts_.buttons;
   }
-  void click(unsigned button) {
-    press(button);
+  bool click(unsigned button) {
+    if (!press(button)) return false;
     release(button);
+    return true;
   }
 
   void randomAction() {
@@ -298,17 +378,15 @@ class Soak {
       }
       case 4: {  // a click in the client area
         const Point p = somewhere(pick(2));
-        if (!pressable(p)) break;
         move(p.x, p.y);
         click(kButtons[pick(3)]);
         break;
       }
       case 5: {  // a drag from the client area to anywhere, out of the window too
         const Point p = somewhere(pick(2));
-        if (!pressable(p)) break;
         move(p.x, p.y);
         const unsigned b = kButtons[pick(3)];
-        press(b);
+        if (!press(b)) break;
         for (int i = 0, n = 2 + pick(6); i < n; ++i) {
           const Point q = somewhere(pick(4));
           move(q.x, q.y);
@@ -318,28 +396,33 @@ class Soak {
       }
       case 6: {  // a double click
         const Point p = somewhere(pick(2));
-        if (!pressable(p)) break;
         move(p.x, p.y);
-        click(1);
-        click(1);
+        if (click(1)) click(1);
         break;
       }
       case 7: {  // the wheel, up or down a few notches
         const Point p = somewhere(pick(2));
-        if (!pressable(p)) break;
         move(p.x, p.y);
         const unsigned b = pick(2) == 0 ? 4 : 5;
-        for (int i = 0, n = 1 + pick(5); i < n; ++i) {
-          s_.x.pressButton(b);
-          s_.x.releaseButton(b);
-          ++counts_.wheel;
+        const int notches = 1 + pick(5);
+        int turned = 0;
+        for (; turned < notches && s_.x.pressButtonOn(w_, b); ++turned) {
+          s_.x.releaseButtonOffFrame(w_, b);
         }
+        counts_.wheel += turned;
+        counts_.notPressed += turned < notches;
+        note("wheel " + std::string(b == 4 ? "up " : "down ") + std::to_string(turned) + " of " +
+             std::to_string(notches) + " notches at " + pointText(p));
         break;
       }
-      case 8:  // a resize across a threshold
+      case 8: {  // a resize across a threshold
+        const int width = kWidths[pick(std::size(kWidths))];
+        const int height = kHeights[pick(std::size(kHeights))];
+        note("resize to " + std::to_string(width) + "x" + std::to_string(height));
         ++counts_.commands;
-        s_.x.resize(w_, kWidths[pick(std::size(kWidths))], kHeights[pick(std::size(kHeights))]);
+        s_.x.resize(w_, width, height);
         break;
+      }
       case 9:  // minimise, and mostly restore soon after
         command({"xdotool", "windowminimize", hexId(w_)});
         if (pick(3) != 0) command({"wmctrl", "-i", "-a", hexId(w_)});
@@ -349,6 +432,7 @@ class Soak {
         break;
       case 11: {  // another window on top of part of this one, or away again
         if (cover_) {
+          note("the other window away");
           cover_.reset();
           break;
         }
@@ -359,6 +443,7 @@ class Soak {
                       std::to_string(g.y + 30 + pick(100)),
                   "on top"};
         o.setEnv = {{"DISPLAY", s_.server.display()}};
+        note("another window on top at " + o.argv[2]);
         cover_.emplace(o);
         ++counts_.commands;
         break;
@@ -405,9 +490,11 @@ class Soak {
   xtest::Rect designed_;
   int titleHeight_ = 0;
   Point origin_ = e2e::kImageAt;
+  Point at_{};  // where the pointer was sent last
   std::vector<unsigned> held_;
   std::optional<xtest::Process> cover_;
   Counts counts_;
+  Trail trail_;
 };
 
 TEST(Soak, RandomInputAndWindowCommandsUnderAWindowManager) {
@@ -458,10 +545,11 @@ TEST(Soak, RandomInputAndWindowCommandsUnderAWindowManager) {
   soak.checkpoint();
 
   const auto& c = soak.counts();
-  std::printf("[ figures  ] soak %.0f s: %ld input events (%ld moves, %ld button, %ld wheel), "
-              "%ld window commands, %ld checkpoints with %ld probe moves\n",
-              ran.count(), c.events(), c.moves, c.buttons, c.wheel, c.commands, c.checkpoints,
-              c.probes);
+  std::printf("[ figures  ] soak %.0f s: %ld input events (%ld moves, %ld button, %ld wheel; "
+              "%ld presses left out, the window elsewhere), %ld window commands, %ld "
+              "checkpoints with %ld probe moves\n",
+              ran.count(), c.events(), c.moves, c.buttons, c.wheel, c.notPressed, c.commands,
+              c.checkpoints, c.probes);
   std::printf("[ figures  ] soak memory after warm-up: RSS %ld KiB (anonymous %ld KiB); at the "
               "end: RSS %ld KiB (anonymous %ld KiB); growth %+ld KiB\n",
               warm->rssKiB, warm->anonKiB, after->rssKiB, after->anonKiB,

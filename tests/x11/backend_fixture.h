@@ -65,6 +65,25 @@ class RawDisplay {
     XSelectInput(d_, DefaultRootWindow(d_), PropertyChangeMask);
     XSync(d_, False);
   }
+  // From now on, also the requests clients send the window manager through the root.
+  void watchRequestsToTheWm() {
+    XSelectInput(d_, DefaultRootWindow(d_), PropertyChangeMask | SubstructureNotifyMask);
+    XSync(d_, False);
+  }
+  // How many of those asked that w be minimised (WM_CHANGE_STATE, ICCCM 4.1.4), among the
+  // events that came so far.
+  int minimiseRequests(Window w) {
+    XSync(d_, False);
+    const Atom change = XInternAtom(d_, "WM_CHANGE_STATE", False);
+    int n = 0;
+    while (XPending(d_) > 0) {
+      XEvent e;
+      XNextEvent(d_, &e);
+      n += e.type == ClientMessage && e.xclient.window == w && e.xclient.message_type == change &&
+           e.xclient.data.l[0] == IconicState;
+    }
+    return n;
+  }
   // One message sent to the root as 20-byte pieces of the given types, up to its NUL.
   std::optional<std::string> rootMessage(const char* beginType, const char* moreType) {
     const Atom begin = XInternAtom(d_, beginType, False);

@@ -127,6 +127,29 @@ TEST_P(X11StartState, MinimisedStartIsIconicAndUnfocused) {
   EXPECT_EQ(observer().cardinals(w, "WM_HINTS").at(2), 3) << "initial_state";
 }
 
+// Restored before the backend has read how the manager took it in (a task bar clicked at
+// once, a program slow to start): the Iconic it then hears of is out of date, and the window
+// is left as the user put it.
+TEST_P(X11StartState, MinimisedStartRestoredBeforeTheBackendLooksIsLeftRestored) {
+  start({.wm = GetParam()});
+  RawDisplay root(display());
+  root.watchRequestsToTheWm();
+  const tk::WindowId w = showWindow(Rect::fromSize(193, 166, 285, 289), ShowState::Minimized);
+  // Nothing is read by the backend until it is pumped.
+  ASSERT_TRUE(xtest::pollUntil([&] { return observer().wmState(w) == 3; }));
+  ASSERT_EQ(xtest::runCommand({"wmctrl", "-i", "-a", std::to_string(w)}, display()), 0);
+  ASSERT_TRUE(
+      xtest::pollUntil([&] { return observer().viewable(w) && observer().wmState(w) == 1; }));
+
+  Display* backendDisplay = backend().connection().display();
+  XSync(backendDisplay, False);  // every notice of the two states is in its queue now
+  tk::Event e;
+  while (backend().nextEvent(e, false)) {
+  }
+  XSync(backendDisplay, False);
+  EXPECT_EQ(root.minimiseRequests(w), 0) << "the restored window was minimised again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Wm, X11StartState, ::testing::Values(WmKind::Openbox, WmKind::Icewm),
                          [](const auto& p) { return std::string(xtest::wmName(p.param)); });
 

@@ -117,11 +117,40 @@ ShowState showStateOf(bool iconic, bool maximized) {
   return maximized ? ShowState::Maximized : ShowState::Normal;
 }
 
+namespace {
+
+// Whether a later change of w's WM_STATE waits in Xlib's queue, left there. Read after the
+// property, it sees every change made before the read: each brought its PropertyNotify
+// ahead of the reply.
+bool laterStateQueued(const Connection& c, Window w) {
+  struct Wanted {
+    Window window;
+    Atom atom;
+    bool seen;
+  } wanted{w, c.atoms().wmState, false};
+  XEvent unused;
+  XCheckIfEvent(
+      c.display(), &unused,
+      [](Display*, XEvent* e, XPointer arg) -> int {
+        auto& want = *reinterpret_cast<Wanted*>(arg);
+        want.seen = want.seen || (e->type == PropertyNotify && e->xproperty.window == want.window &&
+                                  e->xproperty.atom == want.atom);
+        return False;
+      },
+      reinterpret_cast<XPointer>(&wanted));
+  return wanted.seen;
+}
+
+}  // namespace
+
 bool settleMinimizedStart(const Connection& c, Window w) {
   auto wmState = readLongs(c, w, c.atoms().wmState, c.atoms().wmState);
   if (!wmState || wmState->empty()) return false;
   switch ((*wmState)[0]) {
     case NormalState:
+      // Normal now, and the state changed again since the WM's first word: someone (the
+      // user, a task bar) has restored the window the WM took in minimised. Left as it is.
+      if (laterStateQueued(c, w)) return true;
       XIconifyWindow(c.display(), w, c.screen());
       return true;
     case IconicState:

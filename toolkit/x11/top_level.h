@@ -64,7 +64,9 @@ ShowState showStateOf(bool iconic, bool maximized);
 // A window that was to start minimised: true once the WM has taken it in iconic, or, when it
 // mapped it normal anyway (WM_STATE Normal: mutter ignores the initial state), once it has
 // been asked to minimise it through WM_CHANGE_STATE (ICCCM 4.1.4), which does not activate
-// it. False while the WM has not said (no WM_STATE, or Withdrawn).
+// it. Not when WM_STATE has changed again since the notice being handled: then the Normal
+// read is someone's restore of a window the WM took in minimised. False while the WM has
+// not said (no WM_STATE, or Withdrawn).
 bool settleMinimizedStart(const Connection& c, Window w);
 
 // Changes _NET_WM_STATE maximised atoms of a mapped window through the WM (EWMH

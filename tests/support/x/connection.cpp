@@ -6,15 +6,20 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "xtest.h"
 
@@ -149,6 +154,7 @@ Rgb Snapshot::at(int x, int y) const {
 
 struct Connection::Impl {
   Display* dpy;
+  std::optional<std::pair<int, int>> pointerSent;  // where the last move took the pointer
   explicit Impl(const std::string& display) : dpy(open(display)) {}
   ~Impl() {
     errors().erase(dpy);
@@ -375,6 +381,9 @@ void Connection::movePointer(int x, int y) {
 
 void Connection::queuePointerMove(int x, int y) {
   XTestFakeMotionEvent(impl_->dpy, -1, x, y, CurrentTime);
+  // The server keeps the pointer on the screen.
+  impl_->pointerSent = {std::clamp(x, 0, screenWidth() - 1),
+                        std::clamp(y, 0, screenHeight() - 1)};
 }
 
 void Connection::flush() { XFlush(impl_->dpy); }
@@ -388,6 +397,98 @@ void Connection::moveInClient(WindowId w, int x, int y) {
 void Connection::pressButton(unsigned button) {
   XTestFakeButtonEvent(impl_->dpy, button, True, CurrentTime);
   XSync(impl_->dpy, False);
+}
+
+namespace {
+
+// The windows under the pointer, from the root's child down to the deepest.
+std::vector<Window> pointerPath(Display* dpy, Window root) {
+  std::vector<Window> path;
+  for (Window at = root;;) {
+    Window r = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(dpy, at, &r, &child, &rootX, &rootY, &x, &y, &mask) == False ||
+        child == None) {
+      return path;
+    }
+    path.push_back(child);
+    at = child;
+  }
+}
+
+// w's ancestor that is a child of the root (its frame under a reparenting manager, w itself
+// without one); None when w is gone.
+Window topLevelOf(Display* dpy, Window w, Window root) {
+  for (Window at = w;;) {
+    Window r = None, parent = None;
+    Window* children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(dpy, at, &r, &parent, &children, &n) == 0) return None;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return at;
+    at = parent;
+  }
+}
+
+bool contains(const std::vector<Window>& path, Window w) {
+  return std::find(path.begin(), path.end(), w) != path.end();
+}
+
+}  // namespace
+
+// With the server grabbed no other client (a window manager placing, animating or
+// restoring the window) changes the tree between the look and the button. But the pointer
+// may not be where the last move sent it yet: a manager that takes a press on a client
+// (openbox) holds the pointer frozen until it passes the press on, and the moves that came
+// meanwhile wait. So the look waits for them, a bounded while.
+void Connection::grabServerWithPointerInPlace() {
+  Display* dpy = impl_->dpy;
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  for (;;) {
+    XGrabServer(dpy);
+    Window r = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(dpy, impl_->root(), &r, &child, &rootX, &rootY, &x, &y, &mask);
+    if (!impl_->pointerSent || *impl_->pointerSent == std::pair{rootX, rootY} ||
+        std::chrono::steady_clock::now() > deadline) {
+      return;
+    }
+    XUngrabServer(dpy);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+bool Connection::pressButtonOn(WindowId w, unsigned button) {
+  Display* dpy = impl_->dpy;
+  grabServerWithPointerInPlace();
+  const bool over = contains(pointerPath(dpy, impl_->root()), w);
+  if (over) XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+  XUngrabServer(dpy);
+  takeError();  // w may be gone: then the pointer is not over it
+  return over;
+}
+
+bool Connection::releaseButtonOffFrame(WindowId w, unsigned button) {
+  Display* dpy = impl_->dpy;
+  grabServerWithPointerInPlace();
+  const auto path = pointerPath(dpy, impl_->root());
+  const Window top = topLevelOf(dpy, w, impl_->root());
+  const bool onFrame = top != None && top != w && !path.empty() && path.front() == top &&
+                       !contains(path, w);
+  XWindowAttributes a;
+  int x = 0, y = 0;
+  Window child = None;
+  if (onFrame && XGetWindowAttributes(dpy, w, &a) != 0 &&
+      XTranslateCoordinates(dpy, w, impl_->root(), a.width / 2, a.height / 2, &x, &y, &child)) {
+    queuePointerMove(x, y);
+  }
+  XTestFakeButtonEvent(dpy, button, False, CurrentTime);
+  XUngrabServer(dpy);
+  takeError();
+  return onFrame;
 }
 
 void Connection::releaseButton(unsigned button) {

@@ -120,8 +120,13 @@ void Session::shot(const std::string& label) {
 }
 
 bool waitPainted(xtest::Connection& x, WindowId w, Point imageAt) {
+  // The window reaches the server in bands, top to bottom, and under load the first can
+  // be on the screen for a long while before the last: painted is the disc and the last
+  // band, whose corner shows the same background as the first's.
   return xtest::pollUntil([&] {
-    return x.clientPixel(w, imageAt.x + kDiscCentre, imageAt.y + kDiscCentre) == kRed;
+    const auto g = x.geometry(w);
+    return g && x.clientPixel(w, imageAt.x + kDiscCentre, imageAt.y + kDiscCentre) == kRed &&
+           x.clientPixel(w, g->width - 1, g->height - 1) == x.clientPixel(w, 0, 0);
   });
 }
 

@@ -105,7 +105,9 @@ class Session {
   void shot(const std::string& label);
 };
 
-// Waits for `w` to be painted: Image1's disc centre pure red.
+// Waits for `w` to be painted: Image1's disc centre pure red, and the client's
+// bottom-right corner the background of its top-left (no bar there, as at the designed
+// size and larger).
 bool waitPainted(xtest::Connection& x, WindowId w, Point imageAt = kImageAt);
 
 // Waits until what the screen shows of `w` stops changing: a compositing manager (mutter)

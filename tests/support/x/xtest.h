@@ -289,6 +289,14 @@ class Connection {
   void flush();
   void moveInClient(WindowId w, int x, int y);
   void pressButton(unsigned button);
+  // A press that lands on w (or a window inside it) or not at all: false, with nothing
+  // sent, when the pointer is over anything else, say the frame or the desktop of a window
+  // that is being moved.
+  bool pressButtonOn(WindowId w, unsigned button);
+  // A release that does not land on w's frame: over its title bar or buttons the pointer
+  // is first taken to w's centre, since a manager still holding the pointer from the press
+  // may take a release there for a click (openbox then closes the window). True if so.
+  bool releaseButtonOffFrame(WindowId w, unsigned button);
   void releaseButton(unsigned button);
   void pressKey(const std::string& keysym);  // "Return", "Escape"
   void releaseKey(const std::string& keysym);
@@ -310,6 +318,8 @@ class Connection {
   int takeError();
 
  private:
+  void grabServerWithPointerInPlace();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
