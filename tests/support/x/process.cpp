@@ -321,7 +321,23 @@ std::vector<std::string> wmCommand(WmKind kind, const std::filesystem::path& hom
                                    ProcessOptions& o) {
   switch (kind) {
     case WmKind::NoWm: break;
-    case WmKind::Openbox: return {"openbox"};
+    case WmKind::Openbox: {
+      // The system's configuration without the bindings that close a window (its close
+      // button, Alt+F4, and the window menu that pointer presses on the frame open): a
+      // test's input, random or not, may end the program only through the program, and a
+      // test that closes it does so through _NET_CLOSE_WINDOW as a task bar would.
+      std::string rc = fileText("/etc/xdg/openbox/rc.xml");
+      if (rc.empty()) return {"openbox"};
+      for (const std::string& binding :
+           {std::string("<action name=\"Close\"/>"),
+            std::string("<action name=\"ShowMenu\"><menu>client-menu</menu></action>")}) {
+        for (auto at = rc.find(binding); at != std::string::npos; at = rc.find(binding, at))
+          rc.erase(at, binding.size());
+      }
+      const auto config = home / "openbox-rc.xml";
+      writeFile(config, rc);
+      return {"openbox", "--config-file", config.string()};
+    }
     case WmKind::Icewm: return {"icewm"};
     case WmKind::Xfwm4: return {"xfwm4", "--compositor=off"};
     case WmKind::Mutter: return {"mutter", "--replace", "--x11", "--sm-disable"};
