@@ -12,7 +12,8 @@ PixelBand BandMemory::lend(const Rect& area) {
   if (area.empty() ||
       static_cast<long long>(area.width()) * area.height() > Backend::kMaxBandPixels)
     throw std::invalid_argument("a band must hold between 1 and kMaxBandPixels pixels");
-  const auto needed = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
+  const auto needed =
+      static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
   if (pixels_.size() < needed) {
     try {
       // A fresh store: what the smaller one held is not wanted.
