@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -96,14 +95,7 @@ class SwayEvents {
   int fd_ = -1;
 };
 
-long vmHwmKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
+long vmHwmKiB(pid_t pid) { return xtest::procStatus(pid, "VmHWM").value_or(-1); }
 
 struct Sample {
   double startupMs = 0;

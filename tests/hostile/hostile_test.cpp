@@ -278,15 +278,6 @@ std::vector<Rgb> discPixels(const xtest::Snapshot& shot) {
   return out;
 }
 
-long peakKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 // Failure messages name the case, not its bytes.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
@@ -416,7 +407,8 @@ TEST_P(Hostile, GivesTheDefinedOutcome) {
   EXPECT_TRUE(xtest::pollUntil([&] { return shownDisc() == normalDisc; }))
       << "the normal picture did not come back";
   if (!kSanitized) {
-    EXPECT_LE(peakKiB(program.pid()), 64 * 1024) << "KiB at the peak";
+    EXPECT_LE(xtest::procStatus(program.pid(), "VmHWM").value_or(-1), 64 * 1024)
+        << "KiB at the peak";
   }
 
   x.sendDeleteWindow(w);
