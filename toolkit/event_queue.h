@@ -10,11 +10,13 @@ namespace tk {
 class EventQueue {
  public:
   void push(const Event& event) {
-    // A run of moves in one window is only worth its last position.
+    // A run of moves in one window is only worth its last position. A move over the window
+    // and one over a window covering it (a right or middle drag) mean different things to
+    // the form, so they never fold into each other.
     if (event.kind == Event::Kind::PointerMove && !events_.empty()) {
       Event& last = events_.back();
       if (last.kind == Event::Kind::PointerMove && last.window == event.window &&
-          last.shift == event.shift) {
+          last.shift == event.shift && last.overWindow == event.overWindow) {
         last = event;
         return;
       }

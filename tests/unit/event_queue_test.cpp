@@ -20,6 +20,13 @@ tk::Event move(tk::WindowId window, int x, tk::ShiftState shift = 0) {
   return e;
 }
 
+// A move the window is sent while the pointer is over a window that covers it.
+tk::Event moveElsewhere(tk::WindowId window, int x, tk::ShiftState shift) {
+  tk::Event e = move(window, x, shift);
+  e.overWindow = false;
+  return e;
+}
+
 tk::Event press(tk::WindowId window, int x) {
   tk::Event e;
   e.kind = Kind::ButtonDown;
@@ -44,7 +51,8 @@ std::string describe(const tk::Event& e) {
   std::string held = e.shift != 0 ? " +" + std::to_string(e.shift) : "";
   switch (e.kind) {
     case Kind::PointerMove:
-      return "move " + std::to_string(e.window) + " @" + std::to_string(e.pos.x) + held;
+      return "move " + std::to_string(e.window) + " @" + std::to_string(e.pos.x) + held +
+             (e.overWindow ? "" : " elsewhere");
     case Kind::ButtonDown: return "press " + std::to_string(e.window) + " @" + std::to_string(e.pos.x);
     case Kind::Expose: return "expose " + std::to_string(e.window);
     default: return "other";
@@ -57,7 +65,7 @@ struct Case {
   std::vector<std::string> taken;
 };
 
-TEST(EventQueue, FoldsOnlyARunOfMovesInOneWindowWithTheSameButtonsHeld) {
+TEST(EventQueue, FoldsOnlyARunOfMovesInOneWindowWithTheSameButtonsHeldAndPointerPlace) {
   const Case cases[] = {
       {"a run in one window is worth its last position",
        {move(1, 1), move(1, 2), move(1, 3)},
@@ -77,6 +85,12 @@ TEST(EventQueue, FoldsOnlyARunOfMovesInOneWindowWithTheSameButtonsHeld) {
       {"a press between moves keeps the move before it, where the press lands",
        {move(1, 1), move(1, 2), press(1, 2), move(1, 3, tk::ssLeft), move(1, 4, tk::ssLeft)},
        {"move 1 @2", "press 1 @2", "move 1 @4 +8"}},
+      {"a move over the window is not one over a window covering it, either way",
+       {move(1, 1, tk::ssRight), moveElsewhere(1, 2, tk::ssRight), move(1, 3, tk::ssRight)},
+       {"move 1 @1 +16", "move 1 @2 +16 elsewhere", "move 1 @3 +16"}},
+      {"moves over a covering window fold among themselves",
+       {moveElsewhere(1, 1, tk::ssMiddle), moveElsewhere(1, 2, tk::ssMiddle)},
+       {"move 1 @2 +32 elsewhere"}},
       {"nor does a move fold across anything else",
        {move(1, 1), expose(1), move(1, 2)},
        {"move 1 @1", "expose 1", "move 1 @2"}},
