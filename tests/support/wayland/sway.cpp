@@ -15,10 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// sway refuses to run as root; nobody owns its runtime directory and runs it.
-constexpr int kUser = 65534;
-const std::vector<std::string> kAsUser = {"setpriv", "--reuid=65534", "--regid=65534",
-                                          "--clear-groups", "--pdeathsig=KILL", "--"};
+// sway refuses to run as root: root hands it, and its runtime directory, to nobody. Anyone
+// else runs it as themselves, since only root may give a directory or a process away.
+constexpr int kNobody = 65534;
+bool asRoot() { return ::geteuid() == 0; }
+std::vector<std::string> asSwayUser() {
+  if (!asRoot()) return {};
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig=KILL",
+          "--"};
+}
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -125,20 +130,28 @@ std::optional<std::string> capture(const std::vector<std::string>& argv, const E
 Sway::Sway(const SwayOptions& options) {
   const fs::path& rt = runtime_.path();
   std::ofstream(rt / "config") << configText(options);
-  if (::chown(rt.c_str(), kUser, kUser) != 0)
+  if (asRoot() && ::chown(rt.c_str(), kNobody, kNobody) != 0)
     throw std::runtime_error("cannot give the runtime directory to user nobody");
 
   xtest::ProcessOptions o;
   if (options.xwayland) {
     // A private /tmp for the X server's lock file and socket; the runtime directory,
-    // itself in /tmp, is bound back in from a descriptor opened before.
-    o.argv = {"unshare", "--mount", "--net", "--propagation", "private", "--", "sh", "-ec",
-              "exec 9<\"$1\"; mount -t tmpfs -o mode=1777 wltest /tmp; mkdir -p \"$1\"; "
-              "mount --no-canonicalize --bind /proc/self/fd/9 \"$1\"; exec 9<&-; "
-              "mkdir -m 1777 /tmp/.X11-unix; shift; exec \"$@\"",
-              "sh", rt.string()};
+    // itself in /tmp, is bound back in from a descriptor opened before. Without root the
+    // namespaces come with a user namespace of the user's own, whose capabilities serve
+    // the mounts and are dropped again before sway.
+    o.argv = {"unshare"};
+    if (!asRoot()) o.argv.insert(o.argv.end(), {"--map-current-user", "--keep-caps"});
+    o.argv.insert(o.argv.end(),
+                  {"--mount", "--net", "--propagation", "private", "--", "sh", "-ec",
+                   "exec 9<\"$1\"; mount -t tmpfs -o mode=1777 wltest /tmp; mkdir -p \"$1\"; "
+                   "mount --no-canonicalize --bind /proc/self/fd/9 \"$1\"; exec 9<&-; "
+                   "mkdir -m 1777 /tmp/.X11-unix; shift; exec \"$@\"",
+                   "sh", rt.string()});
+    if (!asRoot())
+      o.argv.insert(o.argv.end(), {"setpriv", "--inh-caps=-all", "--ambient-caps=-all", "--"});
   }
-  o.argv.insert(o.argv.end(), kAsUser.begin(), kAsUser.end());
+  const auto asUser = asSwayUser();
+  o.argv.insert(o.argv.end(), asUser.begin(), asUser.end());
   o.argv.insert(o.argv.end(), {"sway", "-c", (rt / "config").string()});
   o.setEnv = {{"XDG_RUNTIME_DIR", rt.string()},
               {"HOME", rt.string()},
@@ -285,14 +298,19 @@ std::string Sway::xDisplay() {
 std::vector<std::string> Sway::xCommand(const std::vector<std::string>& argv) const {
   // Only the network namespace: X clients reach the server through its abstract socket,
   // which lives there, and keep the machine's files (the program may be built under /tmp).
-  std::vector<std::string> wrapped = {"nsenter", "-t", std::to_string(process_->pid()), "-n",
-                                      "--"};
+  // Without root that network namespace belongs to sway's user namespace, which must be
+  // entered first; the client keeps its own user there.
+  std::vector<std::string> wrapped = {"nsenter", "-t", std::to_string(process_->pid())};
+  if (!asRoot()) wrapped.insert(wrapped.end(), {"-U", "--preserve-credentials"});
+  wrapped.insert(wrapped.end(), {"-n", "--"});
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   return wrapped;
 }
 
 bool Sway::allowRootX() {
-  std::vector<std::string> argv = kAsUser;
+  // Without root, sway's user is the tests' own, whom the X server already admits.
+  if (!asRoot()) return true;
+  std::vector<std::string> argv = asSwayUser();
   argv.insert(argv.end(), {"xhost", "+si:localuser:root"});
   return xtest::runCommand(xCommand(argv), xDisplay()) == 0;
 }

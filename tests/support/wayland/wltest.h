@@ -145,7 +145,8 @@ struct SwayOptions {
   bool serverDecorations = true;
 };
 
-// sway 1.7, headless, pixman rendering, one 1024 x 768 output HEADLESS-1, as user nobody.
+// sway 1.7, headless, pixman rendering, one 1024 x 768 output HEADLESS-1, as user nobody
+// when the tests run as root (sway refuses root), otherwise as the tests' own user.
 //
 // With xwayland, sway and its X server run in private mount and network namespaces:
 // sway's X server takes a display number of its own choosing, and this keeps it, its
@@ -197,7 +198,8 @@ class Sway {
   // With xwayland: the X display, and `argv` wrapped to run in sway's network namespace.
   [[nodiscard]] std::string xDisplay();
   [[nodiscard]] std::vector<std::string> xCommand(const std::vector<std::string>& argv) const;
-  // Lets root's X clients in (the X server admits only sway's user).
+  // Lets root's X clients in (the X server admits only sway's user); nothing to do when
+  // sway runs as the tests' own user.
   bool allowRootX();
 
  private:
