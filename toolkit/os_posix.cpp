@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "errors.h"
+#include "exit_codes.h"
 #include "os.h"
 
 namespace tk {
@@ -51,7 +52,8 @@ const std::vector<QuitSignal>& quitSignals() {
   // Read the first time, which prepareProcess makes the start of the process: nohup and a
   // shell's background jobs hand their signals down as ignored, and they mean it.
   static const std::vector<QuitSignal> live = [] {
-    std::vector<QuitSignal> all{{SIGTERM, 0}, {SIGHUP, 0}, {SIGINT, 128 + SIGINT}};
+    std::vector<QuitSignal> all{
+        {SIGTERM, kExitClosed}, {SIGHUP, kExitClosed}, {SIGINT, kExitInterrupted}};
     std::erase_if(all, [](const QuitSignal& s) { return ignoredNow(s.number); });
     return all;
   }();

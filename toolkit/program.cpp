@@ -5,6 +5,7 @@
 
 #include "application.h"
 #include "errors.h"
+#include "exit_codes.h"
 #include "os.h"
 
 namespace tk {
@@ -23,7 +24,7 @@ int RunProgram(const std::function<void()>& mainBlock, const PlatformOptions& op
     Application->ShowStartupError(std::runtime_error("Unknown error"));
   }
   Application->reset();
-  return 1;
+  return kExitStartupError;
 }
 
 }  // namespace tk

@@ -96,8 +96,9 @@ std::string className(const std::string& programName) {
 ShowState showStateFromArguments(const std::vector<std::string>& arguments) {
   ShowState state = ShowState::Normal;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (arguments[i] == "-iconic") state = ShowState::Minimized;
-    if (arguments[i] == "-maximized") state = ShowState::Maximized;
+    for (const LaunchOption& option : kLaunchOptions) {
+      if (arguments[i] == option.spelling) state = option.state;
+    }
   }
   return state;
 }

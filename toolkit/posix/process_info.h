@@ -20,9 +20,18 @@ std::string programName(const std::vector<std::string>& arguments);
 // WM_CLASS res_class: the name with its first letter upper-cased (hover -> Hover).
 std::string className(const std::string& programName);
 
-// The launcher's request among the toolkit options: "-iconic" asks for a minimised start,
-// "-maximized" for a maximised one; the last of them wins and anything else is not ours.
-// arguments[0] is the program itself.
+// The toolkit options a launcher may pass: each asks for a start-up show state.
+struct LaunchOption {
+  const char* spelling;
+  ShowState state;
+};
+inline constexpr LaunchOption kLaunchOptions[] = {
+    {"-iconic", ShowState::Minimized},
+    {"-maximized", ShowState::Maximized},
+};
+
+// The launcher's request among the toolkit options; the last of them wins and anything
+// else is not ours. arguments[0] is the program itself.
 ShowState showStateFromArguments(const std::vector<std::string>& arguments);
 
 std::string hostName();

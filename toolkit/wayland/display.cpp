@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "toolkit/errors.h"
+#include "toolkit/exit_codes.h"
 #include "toolkit/posix/process_info.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
@@ -215,7 +216,7 @@ void Display::lost() const {
   if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
     // nothing more can be done
   }
-  _exit(1);
+  _exit(kExitLostDisplay);
 }
 
 }  // namespace tk::wayland

@@ -12,6 +12,7 @@
 #include "outside.h"
 #include "toolkit/posix/process_info.h"
 #include "toolkit/errors.h"
+#include "toolkit/exit_codes.h"
 
 // Xlib's private header, for the names of the extensions this connection has used: an
 // error handler must send no request, so they cannot be asked of the server. Last, for
@@ -148,13 +149,13 @@ void connectionLost() {
   if (write(STDERR_FILENO, lostMessage.data(), lostLength) < 0) {
     // nothing more can be done
   }
-  _exit(1);
+  _exit(kExitLostDisplay);
 }
 
 void windowDestroyedElsewhere() {
   std::fprintf(stderr, "%s: another client destroyed the program's window\n",
                programPrefix.c_str());
-  _exit(1);
+  _exit(kExitWindowDestroyed);
 }
 
 Connection::Connection() {
