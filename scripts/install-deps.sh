@@ -3,10 +3,13 @@
 # named as arguments (the test suites that need more name theirs). Does nothing (and asks
 # apt nothing) when they are all installed already.
 #
-#   scripts/install-deps.sh [--package] [PACKAGE...]
+#   scripts/install-deps.sh [--package | --run | --screenshots] [PACKAGE...]
 #
-# --package: only what building the Debian package needs (scripts/package.sh), none of the
-# tests' packages.
+# With no option: everything the tests need (scripts/test.sh).
+# --package: only what building the Debian package needs (scripts/package.sh).
+# --run: only what building the program and showing its window need (scripts/run.sh).
+# --screenshots: only the tools that show it on a virtual X server and photograph it
+# (scripts/run.sh where there is no display).
 #
 # Installing needs root. Run as anyone else, it names what is missing, prints the apt-get
 # line to run as root and stops.
@@ -17,22 +20,35 @@ build=(
   libx11-dev libxext-dev libfontconfig-dev libfreetype-dev
   libwayland-dev wayland-protocols
 )
+# The font whose metrics the window's layout is designed for; without it another stands in.
+fonts=(fonts-liberation)
+# A virtual X server, a window manager to frame the window, input and inspection tools and
+# the screenshots.
+screenshots=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
 tests=(
   libgtest-dev libgmock-dev
-  # the font whose metrics the window's layout is designed for, and one that stands in for
-  # it in the tests that hide it
-  fonts-liberation fonts-dejavu-core
-  # the end-to-end tests and the run script without a display: a virtual X
-  # server, window managers, input and inspection tools, screenshots
-  libxtst-dev xvfb xauth openbox icewm xdotool x11-utils x11-xserver-utils wmctrl imagemagick
+  # the font that stands in for the designed one in the tests that hide it
+  fonts-dejavu-core
+  # the end-to-end tests: XTest input, X authority, a second window manager, the server's
+  # settings
+  libxtst-dev xauth icewm x11-xserver-utils
 )
-if [ "${1:-}" = --package ]; then
-  shift
-  # dpkg-buildflags and dpkg-shlibdeps, and file, which CPack runs on the program.
-  packages=("${build[@]}" dpkg-dev file "$@")
-else
-  packages=("${build[@]}" "${tests[@]}" "$@")
-fi
+case "${1:-}" in
+  --package)
+    shift
+    # dpkg-buildflags and dpkg-shlibdeps, and file, which CPack runs on the program.
+    packages=("${build[@]}" dpkg-dev file "$@")
+    ;;
+  --run)
+    shift
+    packages=("${build[@]}" "${fonts[@]}" "$@")
+    ;;
+  --screenshots)
+    shift
+    packages=("${screenshots[@]}" "$@")
+    ;;
+  *) packages=("${build[@]}" "${fonts[@]}" "${screenshots[@]}" "${tests[@]}" "$@") ;;
+esac
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()

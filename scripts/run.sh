@@ -1,30 +1,43 @@
 #!/usr/bin/env bash
-# Builds the release configuration and runs the program. Arguments go to the
-# program (-iconic, -maximized).
+# Builds the program alone (in build/run: no tests, no benchmark) and runs it. Arguments go
+# to the program (-iconic, -maximized).
 #
-# With a usable display the program runs there in the foreground. Without one
-# it runs on a private virtual X server with a window manager; the script saves
-# screenshots of the normal and the hover picture, closes the window through
-# the window manager and exits with the program's exit code.
+# With a display (a Wayland compositor's socket, or an X display that is served) the
+# program runs there in the foreground. Without one it runs on a private virtual X server
+# with a window manager; the script saves screenshots of the normal and the hover picture,
+# closes the window through the window manager and exits with the program's exit code.
+# Only then does it need the virtual server and the screenshot tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target hover -j"$(nproc)"
+scripts/install-deps.sh --run
+build=$root/build/run
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHOVER_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target hover -j"$(nproc)"
+exe=$build/app/hover
 
-exe=$root/build/release/app/hover
-if [ ! -x "$exe" ]; then
-  echo "Built the libraries and tests in build/release; there is no program yet ($exe)."
-  exit 0
-fi
-
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+# Told without connecting, as the program chooses: a Wayland socket, or a local X display
+# whose socket is there (a remote one is taken on trust).
+wayland_served() {
+  local name=${WAYLAND_DISPLAY:-}
+  [ -n "$name" ] || return 1
+  [ "${name#/}" != "$name" ] || name=${XDG_RUNTIME_DIR:-/nonexistent}/$name
+  [ -S "$name" ]
+}
+x_served() {
+  [ -n "${DISPLAY:-}" ] || return 1
+  case $DISPLAY in
+    :*) local n=${DISPLAY#:} && [ -S "/tmp/.X11-unix/X${n%%.*}" ] ;;
+    *) true ;;
+  esac
+}
+if wayland_served || x_served; then
   exec "$exe" "$@"
 fi
 
 # No display: a virtual one.
+scripts/install-deps.sh --screenshots
 shots=$root/build/shots
 mkdir -p "$shots"
 work=$(mktemp -d)

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-env -u DISPLAY scripts/run.sh
+env -u DISPLAY -u WAYLAND_DISPLAY scripts/run.sh
 for shot in normal hover; do
   # -strip drops the time stamps, so that an unchanged picture gives an unchanged file.
   convert "build/shots/$shot.png" -trim +repage -strip "docs/$shot.png"

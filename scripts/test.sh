@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib.sh
 . scripts/lib.sh
 scripts/install-deps.sh "${desktop_packages[@]}" "${wayland_packages[@]}"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"
 # The soak (label reliability-soak) is scripts/reliability.sh's: it takes over a minute.
