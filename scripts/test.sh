@@ -2,7 +2,9 @@
 # Builds the release configuration and runs its tests: unit, backend, end-to-end under the
 # window managers, the Wayland suite on headless compositors and the reliability faults.
 # Every end-to-end test starts its own virtual X server or compositor and needs no
-# display. The input soak is left out (scripts/reliability.sh runs it).
+# display. The input soak is left out (scripts/reliability.sh runs it). Installing the
+# packages needs root; the tests themselves pass as any user. JOBS sets how many jobs build
+# and test at once (all cores by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -3,7 +3,8 @@
 # builds the release configuration and runs the tests labelled `wayland` (the kit against
 # its own bare client, the program on headless sway with both kinds of frame and on
 # headless weston, and the X11 program under sway's Xwayland). Each test starts its own
-# compositor as user nobody in a private runtime directory; nothing is left running.
+# compositor in a private runtime directory (sway as user nobody when run by root, which
+# sway refuses, otherwise as the user); nothing is left running.
 #
 #   scripts/wayland-test.sh [--install-only]
 #
@@ -12,9 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 start=$(date +%s)
-# sway runs as nobody through setpriv and its X server in namespaces made with unshare and
-# entered with nsenter (util-linux, always there); grim reads its pixels; weston-screenshooter
-# is in weston; xhost and xdpyinfo and ImageMagick come with the X suites' packages.
+# Under root sway runs as nobody through setpriv; its X server runs in namespaces made with
+# unshare and entered with nsenter (util-linux, always there); grim reads its pixels;
+# weston-screenshooter is in weston; xhost and xdpyinfo and ImageMagick come with the X
+# suites' packages.
 # shellcheck source=scripts/lib.sh
 . scripts/lib.sh
 scripts/install-deps.sh "${wayland_packages[@]}"
