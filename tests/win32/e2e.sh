@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end tests of hover.exe under wine, on wine's own virtual desktop inside Xvfb, so
-# that Win32 screen coordinates are the screenshot's pixels. Real XTest input through
-# xdotool; what the system knows of a window comes from probe.exe, and the launches that a
-# shortcut or a system out of timers would make come from launch.exe.
+# that Win32 screen coordinates are the screenshot's pixels: the first paint and the frame,
+# minimising, closing, the start-up show states and the refused timer. (The hover walks are
+# the C++ walker's, tests/win32/host.) Real XTest input through xdotool; what the system
+# knows of a window comes from probe.exe, and the launches that a shortcut or a system out
+# of timers would make come from launch.exe.
 #
 #   tests/win32/e2e.sh BUILD_DIR [SHOT_DIR]
 #
@@ -125,8 +127,6 @@ normal_probe=177,0,0  # 40 px left of the disc's centre, in the normal picture
 hover_probe=234,0,0   # and in the hover picture
 # The picture shown, as seen at client (43, 67).
 picture_is() { client_pixel_is 43 67 "$1"; }
-# The picture stays as it is for a good number of ticks.
-picture_stays() { sleep 0.5; picture_is "$1"; }
 
 # ==========================================================================================
 echo "# a normal start"
@@ -176,45 +176,6 @@ white-bottom-left-corner-keyed 32 118 $face
 where-hidden-Image2-lies 200 60 $face
 where-hidden-Image3-lies 200 180 $face
 EOF
-
-echo "# hover switching with real pointer moves"
-# Each move, then the picture that the next ticks must bring.
-while read -r what x y rgb; do
-  move_client "$x" "$y"
-  expect "hover: $what" until_ok 50 picture_is "$rgb"
-done <<EOF
-onto-the-disc 83 67 $hover_probe
-onto-the-background 200 200 $normal_probe
-onto-a-keyed-white-corner 32 16 $hover_probe
-right-of-Image1 140 50 $normal_probe
-into-the-2px-strip-beside-the-picture 135 50 $hover_probe
-below-Image1 83 122 $normal_probe
-EOF
-save_shot normal-again
-
-echo "# left capture"
-move_client 83 67
-until_ok 50 picture_is "$hover_probe"
-xdotool mousedown 1
-xdotool mousemove 600 500
-xdotool mousemove 700 20
-expect "pressed on the disc and dragged out: the hover picture stays" picture_stays "$hover_probe"
-move_client 200 200
-expect "dragged back over the background: the moves still go to Image1" picture_stays "$hover_probe"
-xdotool mousemove 700 20
-xdotool mouseup 1
-# Released outside: only the system capture lets the release arrive; without it the
-# window would still route the next move to Image1.
-move_client 200 200
-expect "released outside: the next move over the background brings the normal picture" \
-  until_ok 50 picture_is "$normal_probe"
-xdotool mousedown 1
-move_client 83 67
-expect "pressed on the background and dragged onto the disc: the normal picture stays" \
-  picture_stays "$normal_probe"
-xdotool mouseup 1
-move_client 84 67
-expect "after the release the disc lights up again" until_ok 50 picture_is "$hover_probe"
 
 echo "# minimised to the task-bar button and back"
 move_client 200 200
