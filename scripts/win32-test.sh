@@ -51,9 +51,10 @@ apt_install() {
 }
 
 # The build, the wine run and the X side of the tests. googletest is the source
-# package: the unit tests are cross-built with their own copy of it. The hover walks are
-# a host program on the X test kit (g++, Xlib, XTest, the host's googletest).
-common_packages=(cmake make googletest fonts-wine xvfb xauth xdotool imagemagick
+# package: the unit tests are cross-built with their own copy of it. The end-to-end tests
+# are a host program on the X test kit (g++, Xlib, XTest, the host's googletest;
+# ImageMagick for its screenshots).
+common_packages=(cmake make googletest fonts-wine xvfb xauth imagemagick
   g++ libx11-dev libxtst-dev libgtest-dev)
 
 install_i686() {
@@ -148,21 +149,18 @@ begin_step "unit tests under wine"
 ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 120 || status=1
 end_step "unit tests under wine"
 
+# A host program on the X kit, with an Xvfb of its own: it ends the prefix's wineserver
+# first, to put the desktop on its display, so it comes last.
 begin_step "end-to-end under wine"
-"$root/tests/win32/e2e.sh" "$build" "$build/win32-shots" || status=1
-end_step "end-to-end under wine"
-
-# On an Xvfb of its own, so it ends the prefix's wineserver first: it comes last.
-begin_step "hover walks under wine"
-walker=$build/host
-if cmake -S "$root/tests/win32/host" -B "$walker" >"$logs/walker-configure.log" 2>&1 &&
-  cmake --build "$walker" -j"$(nproc)" >"$logs/walker-build.log" 2>&1; then
-  HOVER_WIN32_BUILD=$build "$walker/win32_walks" || status=1
+host=$build/host
+if cmake -S "$root/tests/win32/host" -B "$host" >"$logs/host-configure.log" 2>&1 &&
+  cmake --build "$host" -j"$(nproc)" >"$logs/host-build.log" 2>&1; then
+  HOVER_WIN32_BUILD=$build HOVER_E2E_SHOTS=$build/win32-shots "$host/win32_e2e_tests" || status=1
 else
-  tail -50 "$logs/walker-configure.log" "$logs/walker-build.log"
+  tail -50 "$logs/host-configure.log" "$logs/host-build.log"
   status=1
 fi
-end_step "hover walks under wine"
+end_step "end-to-end under wine"
 
 echo "== times"
 printf '%s\n' "${timings[@]}"
