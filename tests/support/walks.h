@@ -134,6 +134,10 @@ inline const std::vector<Walk>& table() {
         at(200, 200), becomes(S::Normal)}},
       noCapture("RightButtonCapturesNothing", Button::Right),
       noCapture("MiddleButtonCapturesNothing", Button::Middle),
+      {"LeavingFromTheDiscOntoAnotherWindowKeepsHover",
+       {at(83, 67), becomes(S::Hover), at(200, 200), stays(S::Hover), at(10, 10),
+        becomes(S::Normal)},
+       {kOverBackground}},
       // With a button held the window is sent every move, also while the pointer is over
       // a window covering it; only the left button's capture claims those.
       {"RightDragOverACoverLeavesHover",
