@@ -163,8 +163,9 @@ class Walks : public Hover, public testing::WithParamInterface<walks::Walk> {
     const tk::ShiftState flag = tk::shiftFlagOf(b);
     if (down && !overForm() && held == 0) return;  // pressed on another window
     if (!down && (held & flag) == 0) return;
-    backend->postButton(window, b, down, pointer.x, pointer.y, held, overForm());
+    // The buttons held after the event, as the backends report them.
     held = down ? held | flag : held & ~flag;
+    backend->postButton(window, b, down, pointer.x, pointer.y, held, overForm());
   }
   [[nodiscard]] walks::Shown picture() const {
     return showsHover() ? walks::Shown::Hover : walks::Shown::Normal;
@@ -205,8 +206,7 @@ TEST_P(Walks, FollowThePointer) {
        .scrollBar =
            [&] {
              const tk::Rect bar = Form1->horzScrollBar().area();
-             pointer = {bar.left + 40, bar.top + 5};
-             backend->postMove(window, pointer.x, pointer.y, held);
+             moveTo({bar.left + 40, bar.top + 5}, false);
            },
        .button = [&](walks::Button b, bool down) { button(b, down); },
        .scroll = [&](int width, int dx) { return scroll(width, dx); },
