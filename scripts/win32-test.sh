@@ -51,8 +51,11 @@ apt_install() {
 }
 
 # The build, the wine run and the X side of the tests. googletest is the source
-# package: the unit tests are cross-built with their own copy of it.
-common_packages=(cmake make googletest fonts-wine xvfb xauth xdotool imagemagick)
+# package: the unit tests are cross-built with their own copy of it. The end-to-end tests
+# are a host program on the X test kit (g++, Xlib, XTest, the host's googletest;
+# ImageMagick for its screenshots).
+common_packages=(cmake make googletest fonts-wine xvfb xauth imagemagick
+  g++ libx11-dev libxtst-dev libgtest-dev)
 
 install_i686() {
   apt_install "${common_packages[@]}" g++-mingw-w64-i686-posix wine || return 1
@@ -146,8 +149,17 @@ begin_step "unit tests under wine"
 ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 120 || status=1
 end_step "unit tests under wine"
 
+# A host program on the X kit, with an Xvfb of its own: it ends the prefix's wineserver
+# first, to put the desktop on its display, so it comes last.
 begin_step "end-to-end under wine"
-"$root/tests/win32/e2e.sh" "$build" "$build/win32-shots" || status=1
+host=$build/host
+if cmake -S "$root/tests/win32/host" -B "$host" >"$logs/host-configure.log" 2>&1 &&
+  cmake --build "$host" -j"$(nproc)" >"$logs/host-build.log" 2>&1; then
+  HOVER_WIN32_BUILD=$build HOVER_E2E_SHOTS=$build/win32-shots "$host/win32_e2e_tests" || status=1
+else
+  tail -50 "$logs/host-configure.log" "$logs/host-build.log"
+  status=1
+fi
 end_step "end-to-end under wine"
 
 echo "== times"

@@ -5,21 +5,26 @@
 
 namespace testing_backend {
 
-void MemoryBackend::postMove(tk::WindowId w, int x, int y, tk::ShiftState shift) {
+void MemoryBackend::postMove(tk::WindowId w, int x, int y, tk::ShiftState shift,
+                             bool overWindow) {
   tk::Event e;
   e.kind = tk::Event::Kind::PointerMove;
   e.window = w;
   e.pos = {x, y};
   e.shift = shift;
+  e.overWindow = overWindow;
   post(e);
 }
 
-void MemoryBackend::postButton(tk::WindowId w, tk::MouseButton b, bool down, int x, int y) {
+void MemoryBackend::postButton(tk::WindowId w, tk::MouseButton b, bool down, int x, int y,
+                               tk::ShiftState shift, bool overWindow) {
   tk::Event e;
   e.kind = down ? tk::Event::Kind::ButtonDown : tk::Event::Kind::ButtonUp;
   e.window = w;
   e.button = b;
   e.pos = {x, y};
+  e.shift = shift;
+  e.overWindow = overWindow;
   post(e);
 }
 

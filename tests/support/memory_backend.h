@@ -55,8 +55,11 @@ class MemoryBackend : public tk::Backend {
 
   // --- driving -------------------------------------------------------------------------
   void post(const tk::Event& e) { queue.push(e); }
-  void postMove(tk::WindowId w, int x, int y, tk::ShiftState shift = 0);
-  void postButton(tk::WindowId w, tk::MouseButton b, bool down, int x, int y);
+  // `overWindow` false: the pointer is over a window covering this one, or beside it, and
+  // the event comes only because a button's grab brings it.
+  void postMove(tk::WindowId w, int x, int y, tk::ShiftState shift = 0, bool overWindow = true);
+  void postButton(tk::WindowId w, tk::MouseButton b, bool down, int x, int y,
+                  tk::ShiftState shift = 0, bool overWindow = true);
   void postResize(tk::WindowId w, int width, int height);
   void postTick(tk::TimerId t);
   // The one top-level window that is not the application's.

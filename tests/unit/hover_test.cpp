@@ -6,6 +6,7 @@
 #include "color.h"
 #include "errors.h"
 #include "layer_fixture.h"
+#include "walks.h"
 
 #include <new>
 #include <optional>
@@ -120,33 +121,6 @@ TEST_F(Hover, RepeatedMovesAndTicksRepaintNothing) {
   EXPECT_TRUE(Form1->invalidArea().empty());
 }
 
-TEST_F(Hover, RoutesMovesByImage1sRectangle) {
-  struct Case { int x, y, flag; const char* what; };
-  const Case cases[] = {
-      {32, 16, 1, "top-left corner (white in the picture)"},
-      {136, 16, 1, "top-right corner, in the 2-pixel strip"},
-      {32, 120, 1, "bottom-left corner"},
-      {136, 120, 1, "bottom-right corner"},
-      {135, 119, 1, "strip below and beside the picture"},
-      {31, 60, 0, "one pixel left"},
-      {137, 60, 0, "one pixel right"},
-      {60, 15, 0, "one pixel above"},
-      {60, 121, 0, "one pixel below"},
-      {200, 60, 0, "over hidden Image2"},
-      {200, 180, 0, "over hidden Image3"},
-  };
-  for (const auto& c : cases) {
-    move(0, 0);
-    ASSERT_EQ(hoverFlag(), 0);
-    move(c.x, c.y);
-    EXPECT_EQ(hoverFlag(), c.flag) << c.what;
-    move(83, 67);
-    ASSERT_EQ(hoverFlag(), 1);
-    move(c.x, c.y);
-    EXPECT_EQ(hoverFlag(), c.flag) << c.what;
-  }
-}
-
 TEST_F(Hover, MovesOutsideTheClientAreaAreNotReported) {
   move(83, 67);
   for (auto [x, y] : {std::pair{-5, 40}, {400, 40}, {40, -12}, {40, 400}}) {
@@ -160,46 +134,101 @@ TEST_F(Hover, MovesOutsideTheClientAreaAreNotReported) {
   }
 }
 
-TEST_F(Hover, LeftPressOnTheImageCapturesUntilRelease) {
-  backend->postButton(window, MouseButton::Left, true, 83, 67);
-  move(300, 300);   // outside the window
-  move(10, 10);     // over the background
-  move(-40, -20);
-  EXPECT_EQ(hoverFlag(), 1);
-  EXPECT_EQ(Form1->captureControl(), Form1->Image1);
-  backend->postButton(window, MouseButton::Left, false, -40, -20);
-  pump();
-  EXPECT_EQ(Form1->captureControl(), nullptr);
-  move(10, 10);
-  EXPECT_EQ(hoverFlag(), 0);
-}
-
-TEST_F(Hover, LeftPressOnTheBackgroundSendsEveryMoveToTheForm) {
-  backend->postButton(window, MouseButton::Left, true, 10, 10);
-  move(83, 67);
-  EXPECT_EQ(hoverFlag(), 0);
-  EXPECT_TRUE(Form1->capturedBySelf());
-  tick();
-  EXPECT_FALSE(showsHover());
-  backend->postButton(window, MouseButton::Left, false, 83, 67);
-  move(84, 67);
-  EXPECT_EQ(hoverFlag(), 1);
-}
-
-TEST_F(Hover, RightAndMiddleButtonsCaptureNothing) {
-  for (auto button : {MouseButton::Right, MouseButton::Middle}) {
-    move(83, 67);
-    backend->postButton(window, button, true, 83, 67);
-    move(500, 500);  // X keeps reporting during the implicit grab; nobody claims it
-    EXPECT_EQ(hoverFlag(), 1);
-    move(10, 10);
-    EXPECT_EQ(hoverFlag(), 0);
-    backend->postButton(window, button, false, 10, 10);
-    pump();
-    EXPECT_EQ(Form1->captureControl(), nullptr);
-    EXPECT_FALSE(Form1->capturedBySelf());
+// The walks of every platform, with the layer's own pumping: events are posted as a backend
+// would read them, and the loop runs only where the walk looks at the picture, so that the
+// moves between two looks reach the queue together, as one read would bring them.
+class Walks : public Hover, public testing::WithParamInterface<walks::Walk> {
+ protected:
+  void SetUp() override {
+    Hover::SetUp();
+    designed = backend->record(window).client;
   }
+
+  [[nodiscard]] bool overForm() const {
+    if (pointerOff) return false;
+    for (const walks::Area& c : GetParam().covers)
+      if (c.contains(pointer.x + scrolledBy, pointer.y)) return false;
+    return true;
+  }
+  // Without a grab no backend reports what happens off the window.
+  void moveTo(tk::Point p, bool off) {
+    pointer = p;
+    pointerOff = off;
+    if (overForm() || held != 0) backend->postMove(window, p.x, p.y, held, overForm());
+  }
+  void button(walks::Button which, bool down) {
+    const MouseButton b = which == walks::Button::Left     ? MouseButton::Left
+                          : which == walks::Button::Right ? MouseButton::Right
+                                                           : MouseButton::Middle;
+    const tk::ShiftState flag = tk::shiftFlagOf(b);
+    if (down && !overForm() && held == 0) return;  // pressed on another window
+    if (!down && (held & flag) == 0) return;
+    // The buttons held after the event, as the backends report them.
+    held = down ? held | flag : held & ~flag;
+    backend->postButton(window, b, down, pointer.x, pointer.y, held, overForm());
+  }
+  [[nodiscard]] walks::Shown picture() const {
+    return showsHover() ? walks::Shown::Hover : walks::Shown::Normal;
+  }
+  bool scroll(int width, int dx) {
+    backend->postResize(window, width, designed.height);
+    pump();
+    const tk::Rect bar = Form1->horzScrollBar().area();
+    backend->postButton(window, MouseButton::Left, true, bar.left + 20, bar.top + 5);
+    backend->postMove(window, bar.right + 50, bar.top + 5, tk::ssLeft);
+    backend->postButton(window, MouseButton::Left, false, bar.right + 50, bar.top + 5,
+                        tk::ssLeft);
+    pump();
+    scrolledBy = dx;
+    return Form1->horzScrollBar().position() == dx && !Form1->vertScrollBar().visible();
+  }
+  bool unscroll() {
+    backend->postResize(window, designed.width, designed.height);
+    pump();
+    scrolledBy = 0;
+    return !Form1->horzScrollBar().visible();
+  }
+
+  tk::Size designed;
+  tk::Point pointer;
+  bool pointerOff = false;
+  tk::ShiftState held = 0;
+  int scrolledBy = 0;
+};
+
+TEST_P(Walks, FollowThePointer) {
+  walks::takeWalk(
+      GetParam(),
+      {.at = [&](int x, int y) { moveTo({x - scrolledBy, y}, false); },
+       .outside = [&] { moveTo({backend->record(window).client.width + 100, 100}, true); },
+       .titleBar = [&] { moveTo({100, -10}, true); },
+       // The bars are the layer's own, inside the window: the backend reports the move.
+       .scrollBar =
+           [&] {
+             const tk::Rect bar = Form1->horzScrollBar().area();
+             moveTo({bar.left + 40, bar.top + 5}, false);
+           },
+       .button = [&](walks::Button b, bool down) { button(b, down); },
+       .scroll = [&](int width, int dx) { return scroll(width, dx); },
+       .unscroll = [&] { return unscroll(); },
+       .becomes =
+           [&](walks::Shown) {
+             pump();
+             tick();
+             return picture();
+           },
+       .stays =
+           [&] {
+             pump();
+             for (int i = 0; i < 6; ++i) tick();
+             return picture();
+           }});
 }
+
+INSTANTIATE_TEST_SUITE_P(Memory, Walks, testing::ValuesIn(walks::table()),
+                         [](const testing::TestParamInfo<walks::Walk>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // During a button's grab the backend still reports moves and presses made while the
 // pointer is over another window; only the left button's capture takes them.

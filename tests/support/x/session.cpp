@@ -3,19 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <stdexcept>
-#include <thread>
 
 namespace e2e {
-
-std::string shownText(Shown s) {
-  switch (s) {
-    case Shown::Normal: return "normal";
-    case Shown::Hover: return "hover";
-    case Shown::Neither: return "neither picture";
-  }
-  return "?";
-}
 
 Shown shownBy(Rgb at40, Rgb at50) {
   auto is = [&](RowReds r) {
@@ -144,69 +133,6 @@ std::optional<Point> pictureOrigin(const xtest::Snapshot& client) {
   }
   if (left == INT_MAX) return std::nullopt;
   return Point{left - 1, top - 1};
-}
-
-// --- hover walks ---------------------------------------------------------------------------
-
-Walk noCapture(const char* name, Button button) {
-  return {name,
-          {at(83, 67), becomes(Shown::Hover), press(button), outside(), stays(Shown::Hover),
-           titleBar(), stays(Shown::Hover), at(10, 10), becomes(Shown::Normal), at(83, 67),
-           becomes(Shown::Hover), release(button)}};
-}
-
-const std::vector<Walk>& commonWalks() {
-  static const std::vector<Walk> walks = {
-      {"WhiteCornerThenBackground",
-       {at(10, 10), stays(Shown::Normal), at(33, 17), becomes(Shown::Hover), at(10, 10),
-        becomes(Shown::Normal)}},
-      {"StripBesideAndBelowThePictureIsImage1",
-       {at(10, 10), at(135, 120), becomes(Shown::Hover), at(137, 121), becomes(Shown::Normal),
-        at(136, 60), becomes(Shown::Hover), at(137, 60), becomes(Shown::Normal), at(60, 120),
-        becomes(Shown::Hover), at(60, 121), becomes(Shown::Normal)}},
-      {"LeftDragFromBackgroundOverTheDiscStaysNormal",
-       {at(10, 10), press(Button::Left), at(40, 40), at(83, 67), at(100, 80),
-        stays(Shown::Normal), release(Button::Left), at(101, 81), becomes(Shown::Hover)}},
-      {"LeftDragFromTheDiscKeepsHoverUntilAMoveAfterRelease",
-       {at(83, 67), becomes(Shown::Hover), press(Button::Left), outside(), titleBar(),
-        at(10, 10), at(200, 200), stays(Shown::Hover), release(Button::Left), at(12, 12),
-        becomes(Shown::Normal)}},
-      noCapture("RightButtonCapturesNothing", Button::Right),
-      {"LeavingFromTheDiscKeepsHover",
-       {at(83, 67), becomes(Shown::Hover), outside(), stays(Shown::Hover), titleBar(),
-        stays(Shown::Hover), at(10, 10), becomes(Shown::Normal)}},
-  };
-  return walks;
-}
-
-const Walk& walkNamed(std::string_view name) {
-  for (const Walk& w : commonWalks()) {
-    if (name == w.name) return w;
-  }
-  throw std::invalid_argument("no walk " + std::string(name));
-}
-
-void takeWalk(const Walk& walk, const Walker& walker) {
-  int index = 0;
-  for (const Step& step : walk.steps) {
-    SCOPED_TRACE(std::string(walk.name) + ", step " + std::to_string(index++));
-    switch (step.kind) {
-      case Step::At: walker.at(step.x, step.y); break;
-      case Step::Outside: walker.outside(); break;
-      case Step::TitleBar: walker.titleBar(); break;
-      case Step::Press: walker.button(step.button, true); break;
-      case Step::Release: walker.button(step.button, false); break;
-      case Step::Becomes:
-        EXPECT_TRUE(xtest::pollUntil([&] { return walker.shown() == step.shown; }))
-            << "expected the " << shownText(step.shown) << " picture, see "
-            << shownText(walker.shown());
-        break;
-      case Step::Stays:
-        std::this_thread::sleep_for(300ms);  // six ticks
-        EXPECT_EQ(shownText(walker.shown()), shownText(step.shown));
-        break;
-    }
-  }
 }
 
 }  // namespace e2e

@@ -1,19 +1,17 @@
 // What every end-to-end test starts from: a private X server, maybe a window
 // manager, a connection for looking and poking, and the program; and what the suites of
-// every platform share: the picture's facts, how to tell which picture shows, where
-// screenshots go, and the hover walks.
+// every platform share: the picture's facts, how to tell which picture shows, and where
+// screenshots go.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "walks.h"
 #include "xtest.h"
 
 namespace e2e {
@@ -59,8 +57,8 @@ inline const std::vector<WmKind> kEveryWm = {
 // minimised state.
 inline bool tiles(WmKind wm) { return wm == WmKind::I3; }
 
-enum class Shown { Normal, Hover, Neither };
-std::string shownText(Shown s);
+using walks::Shown;
+using walks::shownText;
 // Which picture Image1 shows, from two pixels of its centre row: 40 and 50 pixels left of
 // the disc's centre.
 Shown shownBy(Rgb at40, Rgb at50);
@@ -122,57 +120,5 @@ std::optional<Point> pictureOrigin(const xtest::Snapshot& client);
 
 // Parameter names for gtest.
 std::string wmParamName(const testing::TestParamInfo<WmKind>& info);
-
-// --- Hover walks ---------------------------------------------------------------------------
-// A walk is a path of the pointer, and of its buttons, with what Image1 must show along the
-// way. The rules it checks are the program's, the same on every platform; each suite says
-// how it makes the steps happen there.
-
-enum class Button { Left, Middle, Right };
-
-struct Step {
-  enum Kind { At, Outside, TitleBar, Press, Release, Becomes, Stays } kind;
-  int x = 0, y = 0;
-  Button button = Button::Left;
-  Shown shown = Shown::Normal;
-};
-
-// Client coordinates; moves are single jumps, as a fast pointer makes them.
-inline Step at(int x, int y) { return {Step::At, x, y}; }
-// Beside the window, over no other window.
-inline Step outside() { return {Step::Outside}; }
-// Over the window's title bar, whoever draws it (with nobody: just above the window).
-inline Step titleBar() { return {Step::TitleBar}; }
-inline Step press(Button b) { return {Step::Press, 0, 0, b}; }
-inline Step release(Button b) { return {Step::Release, 0, 0, b}; }
-// The picture switches within a generous bound...
-inline Step becomes(Shown s) { return {Step::Becomes, 0, 0, Button::Left, s}; }
-// ...or is still the same after several ticks.
-inline Step stays(Shown s) { return {Step::Stays, 0, 0, Button::Left, s}; }
-
-struct Walk {
-  const char* name;
-  std::vector<Step> steps;
-};
-inline void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
-
-// A button other than the left one captures nothing: with it held, moves off the client
-// area (which the button's implicit grab still delivers) are not reported, and moves over
-// it are.
-Walk noCapture(const char* name, Button button);
-// The walks every platform's suite takes, and one of them by its name.
-const std::vector<Walk>& commonWalks();
-const Walk& walkNamed(std::string_view name);
-
-// How a suite makes the steps happen on its platform, and reads what Image1 shows.
-struct Walker {
-  std::function<void(int x, int y)> at;
-  std::function<void()> outside;
-  std::function<void()> titleBar;
-  std::function<void(Button button, bool down)> button;
-  std::function<Shown()> shown;
-};
-// Takes the walk; a failure names the step it came at.
-void takeWalk(const Walk& walk, const Walker& walker);
 
 }  // namespace e2e
