@@ -4,11 +4,13 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "backend_choice.h"
+#include "process_info.h"
 #include "toolkit/errors.h"
 #include "toolkit/os.h"
 #ifdef TK_BACKENDS_LINKED_IN
@@ -124,7 +126,13 @@ std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions& options) {
   if (order.size() > 1 && order.front() == BackendKind::Wayland && !waylandSocketPresent()) {
     order.erase(order.begin());
   }
-  return posix::connectFirst(order, createBackend);
+  // A compositor that is there but fails before any window is made leaves the program to
+  // X11, as toolkits do; one line says why the window is not where the desktop expects it.
+  const auto fellBack = [](BackendKind, const std::string& why, BackendKind) {
+    std::fprintf(stderr, "%s: %s; using X11 instead\n",
+                 posix::programName(posix::commandLine()).c_str(), why.c_str());
+  };
+  return posix::connectFirst(order, createBackend, fellBack);
 }
 
 }  // namespace tk
