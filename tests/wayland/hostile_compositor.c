@@ -18,7 +18,7 @@
  *   pingstorm     --count pings in a row once the toplevel is made, then as normal
  *
  * The output announces --scale (any number, nonsense too) and a 1920x1080 mode. SIGUSR1
- * sends every toplevel a close. What happens goes to the log, a line each, flushed, so that
+ * sends the newest toplevel (a box before its window) a close. What happens goes to the log, a line each, flushed, so that
  * a test can wait for it: "client", "toplevel", "configure W H", "commit W H" (the buffer's
  * size, or "commit 0 0" without one), "pong", "released N". */
 #define _POSIX_C_SOURCE 200809L
@@ -408,11 +408,13 @@ static void client_created(struct wl_listener *listener, void *data) {
 }
 static struct wl_listener client_listener = {.notify = client_created};
 
-static int close_all(int signal_number, void *data) {
+static int close_newest(int signal_number, void *data) {
   (void)signal_number, (void)data;
   struct surface *s;
   wl_list_for_each(s, &g.toplevels, link) {
-    if (s->toplevel != NULL) xdg_toplevel_send_close(s->toplevel);
+    if (s->toplevel == NULL) continue;
+    xdg_toplevel_send_close(s->toplevel);
+    break;
   }
   wl_display_flush_clients(g.display);
   note("close");
@@ -466,7 +468,7 @@ int main(int argc, char **argv) {
   wl_global_create(g.display, &xdg_wm_base_interface, 1, NULL, bind_wm_base);
   wl_display_add_client_created_listener(g.display, &client_listener);
   struct wl_event_loop *loop = wl_display_get_event_loop(g.display);
-  wl_event_loop_add_signal(loop, SIGUSR1, close_all, NULL);
+  wl_event_loop_add_signal(loop, SIGUSR1, close_newest, NULL);
   wl_event_loop_add_signal(loop, SIGUSR2, release_held, NULL);
   wl_event_loop_add_signal(loop, SIGTERM, quit, NULL);
   note("listening");

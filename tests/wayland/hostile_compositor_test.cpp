@@ -36,6 +36,7 @@ enum class Then {
   Signal,    // the row's signal to the program
   Close,     // the compositor closes the toplevel
   Release,   // the compositor releases the buffers it held, then the row's signal
+  CloseBox,  // the compositor closes a box, the window must draw the line awaited, then close
 };
 
 struct Case {
@@ -60,6 +61,7 @@ struct Case {
   const char* await = nullptr;
   bool awaitStderr = false;
   Then then = Then::Nothing;
+  const char* awaitAfterBox = nullptr;
   int signal = SIGTERM;
 
   // What it must give.
@@ -104,6 +106,11 @@ const Case kCases[] = {
     {.name = "Huge16384AtScale8Close", .before = "the out-of-memory box came back whenever dismissed; close ignored",
      .mode = "normal", .options = {"--size", "16384x16384", "--scale", "8"}, .await = "commit",
      .then = Then::Close, .withinOutput = true},
+    // The output's size is more than an 16 MiB address space holds: the out-of-memory box
+    // comes up, and behind it the window goes back to its designed size.
+    {.name = "OutOfMemoryFallsBack", .before = "the box came back every time it was dismissed",
+     .mode = "normal", .options = {"--size", "1920x1080"}, .shell = "ulimit -v 16384;",
+     .await = "commit", .then = Then::CloseBox, .awaitAfterBox = "commit 285 289"},
     {.name = "ConfigureNegative", .mode = "normal", .options = {"--size", "-100x-100"}, .await = "commit",
      .then = Then::Signal},
     {.name = "ConfigureIntMax", .mode = "normal", .options = {"--size", "2147483647x2147483647"},
@@ -246,6 +253,12 @@ TEST_P(HostileCompositor, EndsAsItMust) {
       kill(program.pid(), c.signal);
       break;
     }
+    case Then::CloseBox:
+      kill(compositor->pid(), SIGUSR1);
+      EXPECT_TRUE(waitFor([&] { return hasLine(readFile(log), c.awaitAfterBox); }, 5s))
+          << "never came: " << c.awaitAfterBox << "\nlog:\n" << readFile(log);
+      kill(compositor->pid(), SIGUSR1);
+      break;
   }
   const auto code = program.waitExit(c.then == Then::Nothing ? 10s : 1s);
   ASSERT_TRUE(code.has_value()) << "still running a second after being told to end";

@@ -24,6 +24,10 @@ namespace {
 
 using posix::BackendKind;
 
+const char* moduleName(BackendKind kind) {
+  return kind == BackendKind::Wayland ? "Wayland" : "X11";
+}
+
 #ifdef TK_BACKENDS_LINKED_IN
 std::unique_ptr<Backend> createBackend(BackendKind kind) {
   return kind == BackendKind::Wayland ? wayland::createBackend() : x11::createBackend();
@@ -39,8 +43,9 @@ struct Module {
 };
 
 const Module& moduleOf(BackendKind kind) {
-  static const Module wayland{"Wayland", "toolkit-wayland.so", "tk_wayland_create_backend"};
-  static const Module x11{"X11", "toolkit-x11.so", "tk_x11_create_backend"};
+  static const Module wayland{moduleName(BackendKind::Wayland), "toolkit-wayland.so",
+                              "tk_wayland_create_backend"};
+  static const Module x11{moduleName(BackendKind::X11), "toolkit-x11.so", "tk_x11_create_backend"};
   return kind == BackendKind::Wayland ? wayland : x11;
 }
 
@@ -128,9 +133,10 @@ std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions& options) {
   }
   // A compositor that is there but fails before any window is made leaves the program to
   // X11, as toolkits do; one line says why the window is not where the desktop expects it.
-  const auto fellBack = [](BackendKind, const std::string& why, BackendKind) {
-    std::fprintf(stderr, "%s: %s; using X11 instead\n",
-                 posix::programName(posix::commandLine()).c_str(), why.c_str());
+  const auto fellBack = [](BackendKind, const std::string& why, BackendKind used) {
+    std::fprintf(stderr, "%s: %s; using %s instead\n",
+                 posix::programName(posix::commandLine()).c_str(), why.c_str(),
+                 moduleName(used));
   };
   return posix::connectFirst(order, createBackend, fellBack);
 }
