@@ -480,7 +480,12 @@ int main(int argc, char **argv) {
   }
   if (g.silenced) {
     wl_display_flush_clients(g.display);
-    /* Silent, but here with the socket open until it is killed (SIGTERM is the loop's). */
+    /* Silent, but here with the socket open until SIGTERM, which the loop no longer reads:
+     * unblocked, it ends the process. */
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &term, NULL);
     for (;;) pause();
   }
   wl_display_destroy(g.display);

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "toolkit/errors.h"
@@ -207,11 +208,11 @@ bool Display::roundtrip() {
   bool answered = false;
   static const wl_callback_listener listener{
       [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
-  wl_callback* callback = wl_display_sync(display_);
-  wl_callback_add_listener(callback, &listener, &answered);
-  const bool complete = waitUntil([&] { return answered; });
-  wl_callback_destroy(callback);
-  return complete;
+  // Destroyed however the wait ends: a connection lost during the set-up throws.
+  const std::unique_ptr<wl_callback, void (*)(wl_callback*)> callback(wl_display_sync(display_),
+                                                                      wl_callback_destroy);
+  wl_callback_add_listener(callback.get(), &listener, &answered);
+  return waitUntil([&] { return answered; });
 }
 
 void Display::wait(std::vector<pollfd>& fds, int timeoutMs) {

@@ -91,8 +91,6 @@ class Display {
   // Says why the connection is gone and ends the process with exit code 1; during the
   // set-up, throws EWindowSystemError instead.
   [[noreturn]] void lost() const;
-  // Where the connection was made, quoted for a message: "WAYLAND_SOCKET 5", "\"wayland-1\"".
-  [[nodiscard]] const std::string& where() const { return where_; }
 
  private:
   void release();
@@ -120,7 +118,7 @@ class Display {
   OutputChanged outputChanged_ = nullptr;
   void* outputChangedData_ = nullptr;
   std::string lostPrefix_;
-  std::string where_;
+  std::string where_;  // where it connected, quoted for messages
   int quitFd_ = -1;
   bool setUp_ = false;
 };
