@@ -22,10 +22,15 @@ std::vector<BackendKind> backendOrder(const char* variable, const char* forced);
 
 using BackendFactory = std::function<std::unique_ptr<Backend>(BackendKind)>;
 
-// The first backend in order that connects. When none does, the error of the last one
-// tried is what the program reports: with neither display, the X11 one ("DISPLAY is not
-// set"), as before there was a choice.
+// Told when the first choice failed and a later one connected: the one chosen, why it
+// failed, and the one in its place.
+using FallBack = std::function<void(BackendKind chosen, const std::string& why, BackendKind used)>;
+
+// The first backend in order that connects. When none does, the error of the first one
+// (the one chosen) is what the program reports: it says what was tried. Where no Wayland
+// compositor is listening the order holds X11 alone, so that with neither display the
+// error is still X11's ("DISPLAY is not set"), as before there was a choice.
 std::unique_ptr<Backend> connectFirst(const std::vector<BackendKind>& order,
-                                      const BackendFactory& make);
+                                      const BackendFactory& make, const FallBack& fellBack = {});
 
 }  // namespace tk::posix

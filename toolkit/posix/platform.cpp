@@ -4,11 +4,13 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "backend_choice.h"
+#include "process_info.h"
 #include "toolkit/errors.h"
 #include "toolkit/os.h"
 #ifdef TK_BACKENDS_LINKED_IN
@@ -21,6 +23,10 @@ namespace tk {
 namespace {
 
 using posix::BackendKind;
+
+const char* moduleName(BackendKind kind) {
+  return kind == BackendKind::Wayland ? "Wayland" : "X11";
+}
 
 #ifdef TK_BACKENDS_LINKED_IN
 std::unique_ptr<Backend> createBackend(BackendKind kind) {
@@ -37,8 +43,9 @@ struct Module {
 };
 
 const Module& moduleOf(BackendKind kind) {
-  static const Module wayland{"Wayland", "toolkit-wayland.so", "tk_wayland_create_backend"};
-  static const Module x11{"X11", "toolkit-x11.so", "tk_x11_create_backend"};
+  static const Module wayland{moduleName(BackendKind::Wayland), "toolkit-wayland.so",
+                              "tk_wayland_create_backend"};
+  static const Module x11{moduleName(BackendKind::X11), "toolkit-x11.so", "tk_x11_create_backend"};
   return kind == BackendKind::Wayland ? wayland : x11;
 }
 
@@ -124,7 +131,14 @@ std::unique_ptr<Backend> createPlatformBackend(const PlatformOptions& options) {
   if (order.size() > 1 && order.front() == BackendKind::Wayland && !waylandSocketPresent()) {
     order.erase(order.begin());
   }
-  return posix::connectFirst(order, createBackend);
+  // A compositor that is there but fails before any window is made leaves the program to
+  // X11, as toolkits do; one line says why the window is not where the desktop expects it.
+  const auto fellBack = [](BackendKind, const std::string& why, BackendKind used) {
+    std::fprintf(stderr, "%s: %s; using %s instead\n",
+                 posix::programName(posix::commandLine()).c_str(), why.c_str(),
+                 moduleName(used));
+  };
+  return posix::connectFirst(order, createBackend, fellBack);
 }
 
 }  // namespace tk

@@ -104,14 +104,22 @@ FramePart FrameButtons::release(FramePart part) {
 
 namespace {
 
-void fill(PixelImage& image, const Rect& r, Rgb color) {
-  const Rect c = r.intersected(Rect::fromSize(0, 0, image.width, image.height));
+// Rows of the outer surface from top on, as many as the image holds.
+struct Band {
+  PixelImage& image;
+  int top;
+};
+
+void fill(Band band, const Rect& r, Rgb color) {
+  PixelImage& image = band.image;
+  const Rect c = r.translated(0, -band.top)
+                     .intersected(Rect::fromSize(0, 0, image.width, image.height));
   for (int y = c.top; y < c.bottom; ++y) {
     std::fill_n(&image.at(c.left, y), c.width(), color);
   }
 }
 
-void outline(PixelImage& image, const Rect& r, int t, Rgb color) {
+void outline(Band image, const Rect& r, int t, Rgb color) {
   fill(image, Rect{r.left, r.top, r.right, r.top + t}, color);
   fill(image, Rect{r.left, r.bottom - t, r.right, r.bottom}, color);
   fill(image, Rect{r.left, r.top, r.left + t, r.bottom}, color);
@@ -120,11 +128,11 @@ void outline(PixelImage& image, const Rect& r, int t, Rgb color) {
 
 // The glyphs are drawn on a 17 x 17 grid of scale-sized cells, like the scroll bars'
 // arrows: one cell thick, black on the button face.
-void cell(PixelImage& image, const Rect& button, int s, int x, int y, Rgb color) {
+void cell(Band image, const Rect& button, int s, int x, int y, Rgb color) {
   fill(image, Rect::fromSize(button.left + x * s, button.top + y * s, s, s), color);
 }
 
-void glyph(PixelImage& image, const Rect& b, FramePart which, bool maximized, int s, Rgb ink) {
+void glyph(Band image, const Rect& b, FramePart which, bool maximized, int s, Rgb ink) {
   switch (which) {
     case FramePart::Close:
       for (int i = 0; i < 7; ++i) {
@@ -177,6 +185,11 @@ Rgb captionColor(const FrameLook& look) {
 }
 
 void paintFrame(PixelImage& image, const FrameLayout& layout, const FrameLook& look) {
+  paintFrame(image, 0, layout, look);
+}
+
+void paintFrame(PixelImage& rows, int top, const FrameLayout& layout, const FrameLook& look) {
+  const Band image{rows, top};
   const int s = layout.scale();
   const Rgb face = systemColorRgb(SystemColor::BtnFace);
   const Rgb shadow = systemColorRgb(SystemColor::BtnShadow);

@@ -91,6 +91,9 @@ struct FrameLook {
 
 // Paints everything of the frame but the caption's text into image, which is outer-sized.
 void paintFrame(PixelImage& image, const FrameLayout& layout, const FrameLook& look);
+// The same into a band of the outer surface: image holds its rows from top on, so that the
+// frame of a large window is painted a few rows at a time.
+void paintFrame(PixelImage& rows, int top, const FrameLayout& layout, const FrameLook& look);
 // Where the caption's text goes: the title bar left of the buttons, inset.
 Rect captionArea(const FrameLayout& layout);
 // The caption's colour for the look.

@@ -9,11 +9,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "toolkit/errors.h"
 #include "toolkit/exit_codes.h"
 #include "toolkit/posix/process_info.h"
+#include "toolkit/posix/quoted.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
 
@@ -41,6 +43,15 @@ void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t,
 constexpr std::uint32_t kCompositorVersion = 4;  // wl_surface.damage_buffer
 constexpr std::uint32_t kSeatVersion = 5;        // wl_pointer.frame and friends
 constexpr std::uint32_t kOutputVersion = 2;      // wl_output.scale and done
+
+// What libwayland connects to, as it chooses: the descriptor in WAYLAND_SOCKET when set,
+// else WAYLAND_DISPLAY (a path, or a name in XDG_RUNTIME_DIR), wayland-0 when unset.
+std::string connectionTarget() {
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  if (socket != nullptr) return "WAYLAND_SOCKET " + posix::quoted(socket);
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return posix::quoted(name != nullptr && *name != '\0' ? name : "wayland-0");
+}
 
 }  // namespace
 
@@ -112,29 +123,37 @@ void Display::globalRemove(void* data, wl_registry*, std::uint32_t name) {
 Display::Display() {
   lostPrefix_ = posix::programName(posix::commandLine()) +
                 ": lost the connection to the Wayland compositor";
+  where_ = connectionTarget();
   wl_log_set_handler_client(keepLog);
   // A write to a compositor that went away must come back as an error, not kill us.
   std::signal(SIGPIPE, SIG_IGN);
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    throw EWindowSystemError(std::string("cannot connect to a Wayland compositor at \"") +
-                             (name != nullptr && *name != '\0' ? name : "wayland-0") + "\"");
+    throw EWindowSystemError("cannot connect to a Wayland compositor at " + where_);
   }
-  static const wl_registry_listener listener{&Display::global, &Display::globalRemove};
-  registry_ = wl_display_get_registry(display_);
-  wl_registry_add_listener(registry_, &listener, this);
-  roundtrip();
-  const char* missing = compositor_ == nullptr ? "wl_compositor"
-                        : shm_ == nullptr      ? "wl_shm"
-                        : wmBase_ == nullptr   ? "xdg_wm_base"
-                                               : nullptr;
-  if (missing != nullptr) {
-    throw EWindowSystemError(std::string("the Wayland compositor offers no ") + missing);
+  try {
+    static const wl_registry_listener listener{&Display::global, &Display::globalRemove};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &listener, this);
+    roundtrip();
+    const char* missing = compositor_ == nullptr ? "wl_compositor"
+                          : shm_ == nullptr      ? "wl_shm"
+                          : wmBase_ == nullptr   ? "xdg_wm_base"
+                                                 : nullptr;
+    if (missing != nullptr) {
+      throw EWindowSystemError("the Wayland compositor at " + where_ + " offers no " + missing);
+    }
+  } catch (...) {
+    // No destructor runs for an object whose constructor throws.
+    release();
+    throw;
   }
+  setUp_ = true;
 }
 
-Display::~Display() {
+Display::~Display() { release(); }
+
+void Display::release() {
   if (display_ == nullptr) return;
   for (const auto& [key, name] : outputs_) wl_output_destroy(reinterpret_cast<wl_output*>(key));
   if (decorations_ != nullptr) zxdg_decoration_manager_v1_destroy(decorations_);
@@ -145,6 +164,7 @@ Display::~Display() {
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   wl_display_flush(display_);
   wl_display_disconnect(display_);
+  display_ = nullptr;
 }
 
 const OutputScales& Display::scales() {
@@ -158,14 +178,42 @@ int Display::bufferScaleFor(const std::set<OutputKey>& on) {
   return scales().scaleFor(on);
 }
 
+Size Display::drawableExtent() const {
+  // The budget is a large desktop screen's; the bounds keep a compositor's nonsense mode
+  // from making the buffers tiny or huge.
+  constexpr Size kBudget{3840, 2160};
+  constexpr int kMaxSide = 8192;
+  const Size mode = scales_.largestMode();
+  if (mode.width <= 0 || mode.height <= 0) return kBudget;
+  return Size{std::clamp(mode.width, 640, kMaxSide), std::clamp(mode.height, 480, kMaxSide)};
+}
+
 int Display::fd() const { return wl_display_get_fd(display_); }
 
 void Display::dispatchPending() {
   if (wl_display_dispatch_pending(display_) < 0) lost();
 }
 
-void Display::roundtrip() {
-  if (wl_display_roundtrip(display_) < 0) lost();
+bool Display::waitUntil(const std::function<bool()>& done) {
+  std::vector<pollfd> fds(1);
+  while (!done()) {
+    fds.resize(1);
+    if (quitFd_ >= 0) fds.push_back(pollfd{quitFd_, POLLIN, 0});
+    wait(fds, -1);
+    if (fds.size() > 1 && (fds[1].revents & POLLIN) != 0) return done();
+  }
+  return true;
+}
+
+bool Display::roundtrip() {
+  bool answered = false;
+  static const wl_callback_listener listener{
+      [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+  // Destroyed however the wait ends: a connection lost during the set-up throws.
+  const std::unique_ptr<wl_callback, void (*)(wl_callback*)> callback(wl_display_sync(display_),
+                                                                      wl_callback_destroy);
+  wl_callback_add_listener(callback.get(), &listener, &answered);
+  return waitUntil([&] { return answered; });
 }
 
 void Display::wait(std::vector<pollfd>& fds, int timeoutMs) {
@@ -198,7 +246,7 @@ void Display::wait(std::vector<pollfd>& fds, int timeoutMs) {
 }
 
 void Display::lost() const {
-  std::string line = lostPrefix_;
+  std::string line = setUp_ ? lostPrefix_ : "the Wayland compositor at " + where_ + " closed the connection";
   const int error = wl_display_get_error(display_);
   if (error == EPROTO) {
     const wl_interface* interface = nullptr;
@@ -210,7 +258,8 @@ void Display::lost() const {
   } else if (error != 0) {
     line += std::string(": ") + std::strerror(error);
   }
-  if (lastLog[0] != '\0') line += std::string(" (") + lastLog + ")";
+  if (lastLog[0] != '\0') line += " (" + posix::quoted(lastLog) + ")";
+  if (!setUp_) throw EWindowSystemError(line);
   line += "\n";
   // No destructor may run: they would talk to a connection that is gone.
   if (write(STDERR_FILENO, line.data(), line.size()) < 0) {

@@ -2,13 +2,17 @@
 //
 // Start here after wayland_backend.h. Everything the compositor says first goes through
 // one registry round trip; outputs tell their scale in the round trip that the first
-// density question makes. A connection that breaks or that the compositor ends with a
-// protocol error ends the process: one line on standard error, exit code 1.
+// density question makes. Every wait on the compositor is a poll that hears the quit
+// signals too, so a compositor that stops answering never holds the process. A connection
+// that breaks or that the compositor ends with a protocol error once the set-up is done
+// ends the process: one line on standard error, exit code 1; during the set-up it is an
+// EWindowSystemError, so that another backend can be tried.
 #pragma once
 
 #include <poll.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -29,9 +33,9 @@ namespace tk::wayland {
 
 class Display {
  public:
-  // Connects where WAYLAND_DISPLAY (or WAYLAND_SOCKET, or wayland-0 in XDG_RUNTIME_DIR)
-  // points. Throws EWindowSystemError when nothing answers there or a global this backend
-  // cannot do without is missing.
+  // Connects where WAYLAND_SOCKET (or WAYLAND_DISPLAY, or wayland-0 in XDG_RUNTIME_DIR)
+  // points. Throws EWindowSystemError when nothing answers there, the connection breaks
+  // before the globals are in, or a global this backend cannot do without is missing.
   Display();
   ~Display();
   Display(const Display&) = delete;
@@ -56,6 +60,10 @@ class Display {
   // What has been heard so far, without asking.
   [[nodiscard]] const OutputScales& knownScales() const { return scales_; }
   [[nodiscard]] bool isOutput(OutputKey key) const { return outputs_.count(key) != 0; }
+  // The largest buffer a window is drawn in, in buffer pixels: the largest output's mode,
+  // held to sane bounds, or a fixed budget before any output has told its mode. A window
+  // configured larger than that could not be seen whole anyway.
+  [[nodiscard]] Size drawableExtent() const;
   // Called when an output goes away (gone) or has a new scale, so that windows forget they
   // were on it or follow it.
   using OutputChanged = void (*)(void* data, OutputKey output, bool gone);
@@ -65,19 +73,27 @@ class Display {
   }
 
   [[nodiscard]] int fd() const;
+  // The loop's quit signals (a signalfd; -1: none), which every wait here also hears.
+  void setQuitFd(int fd) { quitFd_ = fd; }
   // Dispatches what libwayland has queued already.
   void dispatchPending();
-  void roundtrip();
+  // Waits in poll() on the connection and the quit signals until done() holds. False when a
+  // quit signal came first: it stays pending for the loop, which then quits.
+  bool waitUntil(const std::function<bool()>& done);
+  // Until the compositor has answered everything asked so far; false as waitUntil's.
+  bool roundtrip();
   // One wait of the loop: flushes what was asked (waiting for the socket to take it when
   // it is full), sleeps in poll() on the connection and fds[1..] for up to timeoutMs (-1:
   // no limit), reads what came and dispatches it. fds[0] is the connection's; revents of
   // the others tell the caller what is ready.
   void wait(std::vector<pollfd>& fds, int timeoutMs);
 
-  // Says why the connection is gone and ends the process with exit code 1.
+  // Says why the connection is gone and ends the process with exit code 1; during the
+  // set-up, throws EWindowSystemError instead.
   [[noreturn]] void lost() const;
 
  private:
+  void release();
   static void global(void* data, wl_registry* registry, std::uint32_t name,
                      const char* interface, std::uint32_t version);
   static void globalRemove(void* data, wl_registry* registry, std::uint32_t name);
@@ -102,6 +118,9 @@ class Display {
   OutputChanged outputChanged_ = nullptr;
   void* outputChangedData_ = nullptr;
   std::string lostPrefix_;
+  std::string where_;  // where it connected, quoted for messages
+  int quitFd_ = -1;
+  bool setUp_ = false;
 };
 
 }  // namespace tk::wayland

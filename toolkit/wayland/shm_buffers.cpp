@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "display.h"
 #include "toolkit/errors.h"
@@ -34,14 +35,18 @@ struct ShmBuffers::Buffer {
   }
 };
 
-ShmBuffers::ShmBuffers(Display& display) : display_(display) {}
+ShmBuffers::ShmBuffers(Display& display, std::function<void()> freed)
+    : display_(display), freed_(std::move(freed)) {}
 
 ShmBuffers::~ShmBuffers() = default;
 
 void ShmBuffers::release(void* data, wl_buffer*) {
   auto* b = static_cast<Buffer*>(data);
-  b->owner->slots_.released(b->slot);
-  for (std::size_t slot : b->owner->slots_.takeDropped()) b->owner->buffers_[slot].reset();
+  ShmBuffers* owner = b->owner;
+  owner->slots_.released(b->slot);
+  // b may be among the dropped: nothing of it is used past here.
+  for (std::size_t slot : owner->slots_.takeDropped()) owner->buffers_[slot].reset();
+  if (owner->freed_) owner->freed_();
 }
 
 std::unique_ptr<ShmBuffers::Buffer> ShmBuffers::allocate(std::size_t slot, Size size) {
@@ -82,14 +87,10 @@ Size ShmBuffers::size() const {
   return current_ ? slots_.sizeOf(*current_) : Size{};
 }
 
-void ShmBuffers::begin(Size size) {
-  if (current_) return;
-  std::optional<BufferSlots::Pick> pick;
-  while (!(pick = slots_.acquire(size))) {
-    // Every buffer is on screen or about to be: the compositor releases one soon.
-    std::vector<pollfd> fds(1);
-    display_.wait(fds, -1);
-  }
+bool ShmBuffers::begin(Size size) {
+  if (current_) return true;
+  const std::optional<BufferSlots::Pick> pick = slots_.acquire(size);
+  if (!pick) return false;
   for (std::size_t slot : slots_.takeDropped()) buffers_[slot].reset();
   if (pick->fresh) {
     if (buffers_.size() <= pick->slot) buffers_.resize(pick->slot + 1);
@@ -112,6 +113,7 @@ void ShmBuffers::begin(Size size) {
       std::memcpy(to + at, from + at, static_cast<std::size_t>(r.width()) * 4);
     }
   }
+  return true;
 }
 
 void ShmBuffers::copy(const PixelImage& image, const Rect& area, Point at) {

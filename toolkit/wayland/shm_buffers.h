@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,15 +23,17 @@ class Display;
 
 class ShmBuffers {
  public:
-  explicit ShmBuffers(Display& display);
+  // freed is called, from the connection's listeners, when the compositor releases a buffer.
+  ShmBuffers(Display& display, std::function<void()> freed);
   ~ShmBuffers();
   ShmBuffers(const ShmBuffers&) = delete;
   ShmBuffers& operator=(const ShmBuffers&) = delete;
 
   // Starts a frame of `size` (buffer pixels) holding everything the last frame showed, if
-  // none is started; waits for the compositor to release a buffer when it holds them all.
-  // Throws EOutOfResources when the memory is refused.
-  void begin(Size size);
+  // none is started. False when the compositor holds every buffer: nothing waits for it
+  // here, the frame is drawn again once freed is called. Throws EOutOfResources when the
+  // memory is refused.
+  bool begin(Size size);
   [[nodiscard]] bool started() const { return current_.has_value(); }
   [[nodiscard]] Size size() const;
   // Copies area of image, placed with its top-left at `at`, into the started frame.
@@ -54,6 +57,7 @@ class ShmBuffers {
   std::uint32_t* pixels(std::size_t slot) const;
 
   Display& display_;
+  std::function<void()> freed_;
   BufferSlots slots_;
   std::vector<std::unique_ptr<Buffer>> buffers_;  // by slot
   std::optional<std::size_t> current_;

@@ -3,10 +3,12 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "display.h"
 #include "pointer_rules.h"
+#include "toolkit/errors.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
 
@@ -41,7 +43,9 @@ void Toplevel::onToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width
 }
 
 void Toplevel::onClose(void* data, xdg_toplevel*) {
-  static_cast<Toplevel*>(data)->push(Event::Kind::CloseRequest);
+  auto* self = static_cast<Toplevel*>(data);
+  self->closeAsked_ = true;
+  self->push(Event::Kind::CloseRequest);
 }
 
 void Toplevel::onDecoration(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
@@ -57,7 +61,8 @@ void Toplevel::onSurfaceLeave(void* data, wl_surface*, wl_output* output) {
 }
 
 Toplevel::Toplevel(Display& display, EventSink post, WindowId id, const ToplevelOptions& options)
-    : display_(display), post_(std::move(post)), id_(id), options_(options), buffers_(display) {
+    : display_(display), post_(std::move(post)), id_(id), options_(options),
+      buffers_(display, [this] { bufferFreed(); }) {
   static const wl_surface_listener surfaceListener{&Toplevel::onSurfaceEnter,
                                                    &Toplevel::onSurfaceLeave};
   static const xdg_surface_listener xdgSurfaceListener{&Toplevel::onConfigure};
@@ -68,7 +73,7 @@ Toplevel::Toplevel(Display& display, EventSink post, WindowId id, const Toplevel
 
   // The protocol's buffer scale is 1 until set_buffer_scale says otherwise.
   scale_ = display.bufferScaleFor({});
-  normalGeometry_ = options.size;
+  normalGeometry_ = geometry_ = options.size;
   clientLogical_ = options.fixedSize ? options.size : FrameLayout::clientFor(options.size, true);
 
   surface_ = wl_compositor_create_surface(display.compositor());
@@ -108,7 +113,35 @@ void Toplevel::boundBoxSize() {
 }
 
 void Toplevel::awaitConfigure() {
-  while (!configured_) display_.roundtrip();
+  // A compositor that never configures leaves the window unshown; the close it may send
+  // instead, or a quit signal, goes on to the loop, which ends the program.
+  display_.waitUntil([this] { return configured_ || closeAsked_; });
+}
+
+bool Toplevel::beginFrame() {
+  try {
+    if (buffers_.begin(outerBuffer())) return true;
+  } catch (const EOutOfResources&) {
+    // The layer says so in a box; behind it the window goes back to its designed size,
+    // which it can draw, so that the box does not come back for every paint.
+    if (!options_.fixedSize && geometry_ != options_.size) {
+      normalGeometry_ = geometry_ = options_.size;
+      fitGeometry();
+      relayout();
+      push(Event::Kind::Resized);
+    }
+    throw;
+  }
+  starved_ = true;
+  return false;
+}
+
+void Toplevel::bufferFreed() {
+  if (!starved_) return;
+  // What was painted while every buffer was held went nowhere: all of it again.
+  starved_ = false;
+  frameDirty_ = true;
+  push(Event::Kind::Expose);
 }
 
 void Toplevel::push(Event::Kind kind) {
@@ -154,10 +187,12 @@ void Toplevel::apply(std::uint32_t serial) {
     // geometry stays, so sway's echo of it (with the new mode) changes nothing.
     const bool sized = pendingSize_.width > 0;
     if (sized && !maximized_ && !fullscreen_) normalGeometry_ = pendingSize_;
-    const Size geometry = sized ? pendingSize_ : normalGeometry_;
-    clientLogical_ = csd_ ? FrameLayout::clientFor(geometry, edges()) : geometry;
+    geometry_ = sized ? pendingSize_ : normalGeometry_;
+    fitGeometry();
   }
-  xdg_surface_ack_configure(xdgSurface_, serial);
+  // Acknowledged with the commit that follows: of a storm of configures only the last
+  // needs it, and a request for each would fill the socket the compositor is not reading.
+  ackSerial_ = serial;
   configured_ = true;
   needsCommit_ = true;
   if (lookChanged) frameDirty_ = true;
@@ -176,10 +211,15 @@ void Toplevel::apply(std::uint32_t serial) {
   }
 }
 
+void Toplevel::fitGeometry() {
+  const Size extent = display_.drawableExtent();
+  const Size shown{std::min(geometry_.width, std::max(1, extent.width / scale_)),
+                   std::min(geometry_.height, std::max(1, extent.height / scale_))};
+  clientLogical_ = csd_ ? FrameLayout::clientFor(shown, edges()) : shown;
+}
+
 // After any change of size, scale or decoration mode.
 void Toplevel::relayout() {
-  const Size geometry = toLogical(outerBuffer(), scale_);
-  xdg_surface_set_window_geometry(xdgSurface_, 0, 0, geometry.width, geometry.height);
   if (committedOuter_ != outerBuffer() || !mapped_) {
     awaitingContent_ = true;
     frameDirty_ = true;
@@ -190,6 +230,7 @@ void Toplevel::rescale() {
   const int next = display_.bufferScaleFor(outputs_);
   if (next == scale_) return;
   scale_ = next;
+  if (!options_.fixedSize && configured_) fitGeometry();
   relayout();
   push(Event::Kind::DensityChanged);
   push(Event::Kind::Resized);
@@ -232,8 +273,7 @@ Point Toplevel::clientOrigin() const {
 
 void Toplevel::put(const PixelImage& image, const Rect& area) {
   const Size client = clientSize();
-  if (image.width != client.width || image.height != client.height) return;
-  buffers_.begin(outerBuffer());
+  if (image.width != client.width || image.height != client.height || !beginFrame()) return;
   buffers_.copy(image, area, clientOrigin());
   awaitingContent_ = false;
 }
@@ -246,8 +286,7 @@ Rgb* Toplevel::bandInFrame(const Rect& area) {
   }
   const Point o = clientOrigin();
   const Size outer = outerBuffer();
-  if (o.x != 0 || area.left != 0 || area.width() != outer.width) return nullptr;
-  buffers_.begin(outer);
+  if (o.x != 0 || area.left != 0 || area.width() != outer.width || !beginFrame()) return nullptr;
   return buffers_.rowsOf(area.translated(o.x, o.y));
 }
 
@@ -255,8 +294,8 @@ void Toplevel::put(const PixelBand& band) {
   // A paint for a size the window no longer has: the Resized event on its way brings a
   // paint of the whole new client.
   const Size client = clientSize();
-  if (layerSize_ != client || band.pixels == nullptr || band.area.empty()) return;
-  buffers_.begin(outerBuffer());
+  if (layerSize_ != client || band.pixels == nullptr || band.area.empty() || !beginFrame())
+    return;
   const Point o = clientOrigin();
   const Rect inFrame = band.area.translated(o.x, o.y);
   if (buffers_.rowsOf(inFrame) == band.pixels) {
@@ -277,28 +316,40 @@ void Toplevel::put(const PixelBand& band) {
 void Toplevel::paintFrame() {
   const FrameLayout l = layout();
   const Size outer = l.outer();
-  if (frameImage_.width != outer.width || frameImage_.height != outer.height) {
-    frameImage_ = PixelImage{outer.width, outer.height,
-                             std::vector<Rgb>(static_cast<std::size_t>(outer.width) *
-                                              static_cast<std::size_t>(outer.height))};
-  }
-  FrameLook look{activated_, maximized_, buttons_.armed()};
-  wayland::paintFrame(frameImage_, l, look);
-  if (options_.caption) {
-    options_.caption(frameImage_, captionArea(l), options_.title, captionColor(look), scale_);
-  }
   const Rect& c = l.client();
-  for (const Rect& r : {Rect{0, 0, outer.width, c.top}, Rect{0, c.top, c.left, outer.height},
-                        Rect{c.right, c.top, outer.width, outer.height},
-                        Rect{c.left, c.bottom, c.right, outer.height}}) {
-    if (!r.empty()) buffers_.copy(frameImage_, r, Point{});
+  const FrameLook look{activated_, maximized_, buttons_.armed()};
+  const std::array<Rect, 4> parts{Rect{0, 0, outer.width, c.top},
+                                  Rect{0, c.top, c.left, outer.height},
+                                  Rect{c.right, c.top, outer.width, outer.height},
+                                  Rect{c.left, c.bottom, c.right, outer.height}};
+  // The title bar in one band, for the caption's sake; below it, bands of a bounded size,
+  // so that the frame's memory never grows with the window.
+  const int rows = std::max(1, Backend::kMaxBandPixels / std::max(1, outer.width));
+  for (int top = 0; top < outer.height;) {
+    const int bottom = top == 0 && c.top > 0 ? c.top : std::min(outer.height, top + rows);
+    const int height = bottom - top;
+    const std::size_t pixels =
+        static_cast<std::size_t>(outer.width) * static_cast<std::size_t>(height);
+    if (frameBand_.pixels.size() < pixels) frameBand_.pixels.resize(pixels);
+    frameBand_.width = outer.width;
+    frameBand_.height = height;
+    wayland::paintFrame(frameBand_, top, l, look);
+    if (top == 0 && options_.caption) {
+      options_.caption(frameBand_, captionArea(l), options_.title, captionColor(look), scale_);
+    }
+    const Rect band{0, top, outer.width, bottom};
+    for (const Rect& part : parts) {
+      const Rect r = part.intersected(band);
+      if (!r.empty()) buffers_.copy(frameBand_, r.translated(0, -top), Point{0, top});
+    }
+    top = bottom;
   }
 }
 
 void Toplevel::flush() {
   if (!configured_ || !shown_ || awaitingContent_) return;
   if (csd_ && frameDirty_) {
-    buffers_.begin(outerBuffer());
+    if (!beginFrame()) return;
     paintFrame();
   }
   frameDirty_ = false;
@@ -310,6 +361,16 @@ void Toplevel::flush() {
     }
     committedOuter_ = buffers_.size();
     buffers_.attach(surface_);
+  }
+  // Both take effect with the commit, so they are asked for only now, once however many
+  // configures came since the last one.
+  if (const Size geometry = toLogical(outerBuffer(), scale_); geometry != sentGeometry_) {
+    xdg_surface_set_window_geometry(xdgSurface_, 0, 0, geometry.width, geometry.height);
+    sentGeometry_ = geometry;
+  }
+  if (ackSerial_) {
+    xdg_surface_ack_configure(xdgSurface_, *ackSerial_);
+    ackSerial_.reset();
   }
   wl_surface_commit(surface_);
   needsCommit_ = false;

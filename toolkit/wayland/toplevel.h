@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -55,8 +56,9 @@ class Toplevel {
   Toplevel(const Toplevel&) = delete;
   Toplevel& operator=(const Toplevel&) = delete;
 
-  // Round trips until the compositor has said how it wants the window: its decorations and
-  // maybe a size. The window is not on screen until the first frame is committed.
+  // Waits until the compositor has said how it wants the window (its decorations and maybe
+  // a size), it asked to close the window, or a quit signal came. The window is not on
+  // screen until the first frame is committed.
   void awaitConfigure();
   void show(ShowState state);
 
@@ -113,6 +115,11 @@ class Toplevel {
   void rescale();
   void paintFrame();
   void boundBoxSize();
+  // Starts the next frame in a free buffer; false, and a repaint owed, when none is free.
+  bool beginFrame();
+  // The client's logical size for geometry_, held to what the outputs can show.
+  void fitGeometry();
+  void bufferFreed();
   void push(Event::Kind kind);
   [[nodiscard]] bool edges() const { return csd_ && !maximized_ && !fullscreen_; }
   [[nodiscard]] Size outerBuffer() const;
@@ -137,6 +144,8 @@ class Toplevel {
   std::uint32_t pendingMode_ = 0;
 
   bool configured_ = false;
+  bool closeAsked_ = false;
+  bool starved_ = false;  // a paint found every buffer held: the whole window is owed
   bool shown_ = false;
   bool mapped_ = false;
   bool minimizeWhenMapped_ = false;
@@ -145,16 +154,19 @@ class Toplevel {
   bool fullscreen_ = false;
   bool activated_ = false;
   Size normalGeometry_;  // logical window geometry when neither maximised nor fullscreen
+  Size geometry_;        // the logical window geometry in effect, as configured
   Size clientLogical_;
   int scale_ = 1;
   int committedScale_ = 1;
   Size committedOuter_;  // the size of the buffer last attached
   Size layerSize_;       // the client size the layer paints for
   std::set<OutputKey> outputs_;
-  bool needsCommit_ = false;     // an acknowledged configure waits for a commit
+  bool needsCommit_ = false;     // an applied configure waits for a commit
+  std::optional<std::uint32_t> ackSerial_;  // the configure to acknowledge with it
+  Size sentGeometry_;            // the window geometry last asked for
   bool awaitingContent_ = true;  // the client's pixels at the current size are not in yet
   bool frameDirty_ = true;
-  PixelImage frameImage_;
+  PixelImage frameBand_;  // rows of the frame being painted, kept between paints
   FrameButtons buttons_;
   ShowState reported_ = ShowState::Normal;
 };

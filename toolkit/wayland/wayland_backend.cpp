@@ -18,6 +18,7 @@ WaylandBackend::WaylandBackend()
       seat_(display_, *this),
       appId_(posix::programName(posix::commandLine())) {
   display_.setOutputChanged(&WaylandBackend::outputChanged, this);
+  display_.setQuitFd(sources_.quitFd());
 }
 
 WaylandBackend::~WaylandBackend() {

@@ -13,8 +13,6 @@ namespace tk::x11 {
 
 namespace {
 
-constexpr std::size_t kQuotedBytes = 64;
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // 1 to 9 decimal digits: Xlib's own reading (strtoul) takes signs, blanks and numbers past
@@ -46,26 +44,6 @@ bool plausibleProtocol(std::string_view protocol) {
 }
 
 }  // namespace
-
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < kQuotedBytes; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  out += '"';
-  if (text.size() > kQuotedBytes) out += "...";
-  return out;
-}
 
 DisplayName parseDisplayName(const char* value) {
   if (value == nullptr || *value == '\0') throw EWindowSystemError("DISPLAY is not set");

@@ -12,12 +12,12 @@
 #include <string_view>
 
 #include "toolkit/geometry.h"
+#include "toolkit/posix/quoted.h"
 
 namespace tk::x11 {
 
-// Outside text fit for a message: in double quotes, printable ASCII as it is, quotes and
-// backslashes escaped, any other byte as \xNN, and cut after 64 bytes.
-std::string quoted(std::string_view text);
+// Outside text fit for a message, as every POSIX backend quotes it.
+using posix::quoted;
 
 // --- the environment ------------------------------------------------------------------------
 

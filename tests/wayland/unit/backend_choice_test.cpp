@@ -58,16 +58,18 @@ class FakeBackend : public tk::Backend {
   void showMessageBox(const tk::BoxRequest&, const std::function<void(const tk::Event&)>&) override {}
 };
 
-TEST(BackendChoice, TheFirstThatConnectsWinsAndTheLastOnesErrorIsReported) {
+TEST(BackendChoice, TheFirstThatConnectsWinsAndTheChosenOnesErrorIsReported) {
   struct Case {
     bool waylandAnswers, x11Answers;
     std::vector<BackendKind> order;
     const char* outcome;  // the backend made, or the error's message
+    const char* fellBack = "";  // what the fall-back note said, if anything
   };
   const Case cases[] = {
       {true, true, {BackendKind::Wayland, BackendKind::X11}, "wayland"},
-      {false, true, {BackendKind::Wayland, BackendKind::X11}, "x11"},
-      {false, false, {BackendKind::Wayland, BackendKind::X11}, "DISPLAY is not set"},
+      {false, true, {BackendKind::Wayland, BackendKind::X11}, "x11", "wayland: no compositor: x11"},
+      {false, false, {BackendKind::Wayland, BackendKind::X11}, "no compositor"},
+      {false, false, {BackendKind::X11}, "DISPLAY is not set"},
       {true, true, {BackendKind::X11}, "x11"},
       {false, true, {BackendKind::Wayland}, "no compositor"},
   };
@@ -80,13 +82,19 @@ TEST(BackendChoice, TheFirstThatConnectsWinsAndTheLastOnesErrorIsReported) {
       return std::make_unique<FakeBackend>(k);
     };
     std::string outcome;
+    std::string note;
+    const auto name = [](BackendKind k) { return k == BackendKind::Wayland ? "wayland" : "x11"; };
+    auto fellBack = [&](BackendKind chosen, const std::string& why, BackendKind used) {
+      note = std::string(name(chosen)) + ": " + why + ": " + name(used);
+    };
     try {
-      auto b = tk::posix::connectFirst(c.order, make);
+      auto b = tk::posix::connectFirst(c.order, make, fellBack);
       outcome = static_cast<FakeBackend&>(*b).kind == BackendKind::Wayland ? "wayland" : "x11";
     } catch (const tk::EWindowSystemError& e) {
       outcome = e.message();
     }
     EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(note, c.fellBack);
     EXPECT_EQ(tried.front(), c.order.front()) << "tried in order";
   }
 }

@@ -116,4 +116,34 @@ TEST(FramePainting, LeavesTheClientAloneAndShowsTheButtons) {
   EXPECT_EQ(image.at(close.left + 2, close.top + 8), tk::systemColorRgb(tk::SystemColor::BtnFace));
 }
 
+// A large window's frame is painted a few rows at a time: band by band, at any cut, the
+// rows come out as the whole frame's.
+TEST(FramePainting, BandsMatchTheWholeFrame) {
+  for (int scale : {1, 3}) {
+    const FrameLayout l(Size{285 * scale, 289 * scale}, scale, true);
+    const Size outer = l.outer();
+    const tk::Rgb marker = tk::makeRgb(1, 2, 3);
+    const auto blank = [&](int rows) {
+      return tk::PixelImage{outer.width, rows,
+                            std::vector<tk::Rgb>(static_cast<std::size_t>(outer.width) * rows, marker)};
+    };
+    tk::PixelImage whole = blank(outer.height);
+    const tk::wayland::FrameLook look{false, true, FramePart::Close};
+    tk::wayland::paintFrame(whole, l, look);
+    for (int rows : {1, 7, 64}) {
+      for (int top = 0; top < outer.height; top += rows) {
+        const int height = std::min(rows, outer.height - top);
+        tk::PixelImage band = blank(height);
+        tk::wayland::paintFrame(band, top, l, look);
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < outer.width; ++x) {
+            ASSERT_EQ(band.at(x, y), whole.at(x, top + y))
+                << "scale " << scale << ", bands of " << rows << ", at " << x << "," << top + y;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
