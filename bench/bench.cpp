@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "callgrind.h"
+#include "font_set.h"
 #include "harness.h"
 
 namespace bench {
@@ -559,44 +560,6 @@ std::string syscallSummary(const Result& r) {
     out << " " << name << " " << number(static_cast<double>(n) / r.tracedTicks, 2);
   }
   return out.str();
-}
-
-// The font set the figures were measured with: the faces fontconfig lists and the largest
-// of its cache files, system-wide or the user's. A lookup among all the font directories
-// maps such a file, so figures from machines with other font sets compare only with these.
-struct FontSet {
-  long faces = -1;
-  std::uintmax_t largestCacheBytes = 0;
-};
-
-FontSet fontSet() {
-  FontSet set;
-  if (FILE* list = popen("fc-list 2>/dev/null", "r")) {
-    set.faces = 0;
-    for (int c; (c = std::fgetc(list)) != EOF;) set.faces += c == '\n' ? 1 : 0;
-    if (pclose(list) != 0) set.faces = -1;
-  }
-  std::vector<std::filesystem::path> dirs{"/var/cache/fontconfig"};
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache == '/') {
-    dirs.emplace_back(std::filesystem::path(cache) / "fontconfig");
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
-    dirs.emplace_back(std::filesystem::path(home) / ".cache/fontconfig");
-  }
-  for (const auto& dir : dirs) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-      if (entry.is_regular_file(ec)) {
-        set.largestCacheBytes = std::max(set.largestCacheBytes, entry.file_size(ec));
-      }
-    }
-  }
-  return set;
-}
-
-std::string describe(const FontSet& set) {
-  return "fonts: " + (set.faces < 0 ? std::string("?") : std::to_string(set.faces)) +
-         " faces (fc-list), largest fontconfig cache file " +
-         number(static_cast<double>(set.largestCacheBytes) / 1024.0, 0) + " KiB";
 }
 
 int run(const Options& o) {
