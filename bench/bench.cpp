@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "callgrind.h"
+#include "font_set.h"
 #include "harness.h"
 
 namespace bench {
@@ -72,6 +73,7 @@ Point onBackground(int i) {
 
 struct Options {
   std::string program, floor, trueFloor, timerLoop;
+  std::string trueFloorEverywhere;  // optional: the true floor that asks every font directory
   bool smoke = false;
   bool startupOnly = false;  // the start-up rows alone, from more starts: for trying variants
   bool maximisedOnly = false;  // the maximised rows alone
@@ -118,6 +120,7 @@ struct Result {
   std::vector<double> hwmAtPaintKiB;  // one per start
   std::vector<double> pssAtPaintKiB;
   double hwmAfterKiB = NAN;
+  double rssAfterKiB = NAN;
   double threads = NAN;
   double idleNsPerSecond = NAN;     // from schedstat
   double idleTicksPerSecond = NAN;  // utime + stime, in USER_HZ ticks
@@ -289,6 +292,7 @@ void measureIdle(std::vector<Session*> sessions, const Options& o, double* timer
   for (Session* s : byPeakTime) {
     sleepUntil(s->painted + toDuration(o.peakAfterSeconds));
     s->result().hwmAfterKiB = static_cast<double>(statusKiB(s->pid(), "VmHWM"));
+    s->result().rssAfterKiB = static_cast<double>(statusKiB(s->pid(), "VmRSS"));
   }
   sleepUntil(end);
   for (std::size_t i = 0; i < sessions.size(); ++i) {
@@ -559,6 +563,7 @@ std::string syscallSummary(const Result& r) {
 }
 
 int run(const Options& o) {
+  const FontSet fonts = fontSet();
   const auto began = Clock::now();
   const std::filesystem::path work =
       std::filesystem::temp_directory_path() / ("hover-bench-" + std::to_string(getpid()));
@@ -573,6 +578,11 @@ int run(const Options& o) {
   Contender twin("floor copy", o.floor);
   Contender truth("true floor", o.trueFloor);
   std::vector<Contender*> everyone{&program, &floor, &twin, &truth};
+  std::unique_ptr<Contender> everywhere;
+  if (!o.trueFloorEverywhere.empty()) {
+    everywhere = std::make_unique<Contender>("true floor, every font dir", o.trueFloorEverywhere);
+    everyone.push_back(everywhere.get());
+  }
   std::cerr << "X servers: program " << program.server.display() << ", floor "
             << floor.server.display() << ", floor copy " << twin.server.display()
             << ", true floor " << truth.server.display() << "\n";
@@ -593,7 +603,7 @@ int run(const Options& o) {
       line(" VmHWM (KiB)", &MaximisedResult::hwmKiB, 0);
       line(" PSS (KiB)", &MaximisedResult::pssKiB, 0);
     }
-    std::printf("starts: %d each\n", o.maximisedStarts);
+    std::printf("starts: %d each\n%s\n", o.maximisedStarts, describe(fonts).c_str());
     return 0;
   }
   std::cerr << "start-up: " << o.starts << " starts each, after one to warm up\n";
@@ -625,7 +635,12 @@ int run(const Options& o) {
     line("VmHWM at first paint (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(u.hwmAtPaintKiB), median(t.hwmAtPaintKiB), 0);
     line("PSS at first paint (KiB)", median(p.pssAtPaintKiB), median(f.pssAtPaintKiB), median(u.pssAtPaintKiB), median(t.pssAtPaintKiB), 0);
     line("round trips to the loop", p.startupRoundTrips, f.startupRoundTrips, u.startupRoundTrips, NAN, 0);
-    std::printf("starts: %zu each\n", p.startupMs.size());
+    if (everywhere) {
+      const Result& e = everywhere->result;
+      line("start-up median, every dir", median(p.startupMs), median(f.startupMs), median(e.startupMs), NAN, 2);
+      line("VmHWM at paint, every dir", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(e.hwmAtPaintKiB), NAN, 0);
+    }
+    std::printf("starts: %zu each\n%s\n", p.startupMs.size(), describe(fonts).c_str());
     return 0;
   }
 
@@ -687,6 +702,7 @@ int run(const Options& o) {
       {"VmHWM at first paint (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(u.hwmAtPaintKiB), median(t.hwmAtPaintKiB), 0, 1.5, "hwm_paint_kib", T},
       {"PSS at first paint (KiB)", median(p.pssAtPaintKiB), median(f.pssAtPaintKiB), median(u.pssAtPaintKiB), median(t.pssAtPaintKiB), 0, X, "pss_paint_kib", T},
       {"VmHWM after 5 s (KiB)", p.hwmAfterKiB, f.hwmAfterKiB, u.hwmAfterKiB, t.hwmAfterKiB, 0, 1.5, "hwm_5s_kib", T},
+      {"VmRSS after 5 s (KiB)", p.rssAfterKiB, f.rssAfterKiB, u.rssAfterKiB, t.rssAfterKiB, 0, 1.3, "rss_5s_kib", T},
       {"idle CPU (us/s, schedstat)", p.idleNsPerSecond / 1e3, f.idleNsPerSecond / 1e3, u.idleNsPerSecond / 1e3, t.idleNsPerSecond / 1e3, 1, 1.0, "idle_us_per_s", F},
       {"idle utime+stime (ticks/s)", p.idleTicksPerSecond, f.idleTicksPerSecond, u.idleTicksPerSecond, t.idleTicksPerSecond, 2, X, "idle_ticks_per_s", F},
       {"hover latency median (ms)", median(p.latencyMs), median(f.latencyMs), X, median(t.latencyMs), 2, 1.1, "latency_median_ms", F},
@@ -701,7 +717,7 @@ int run(const Options& o) {
     const MaximisedResult& mp = maximised[i][0];
     const MaximisedResult& mf = maximised[i][1];
     const MaximisedResult& mu = maximised[i][2];
-    rows.push_back({size + " maximised: first paint (ms)", median(mp.paintMs), median(mf.paintMs), median(mu.paintMs), X, 1, X, key + "paint_ms", F});
+    rows.push_back({size + " maximised: first paint (ms)", median(mp.paintMs), median(mf.paintMs), median(mu.paintMs), X, 1, size == "8K" ? 1.5 : X, key + "paint_ms", F});
     rows.push_back({size + " maximised: VmHWM (KiB)", median(mp.hwmKiB), median(mf.hwmKiB), median(mu.hwmKiB), X, 0, size == "8K" ? 2.0 : X, key + "hwm_kib", F});
     rows.push_back({size + " maximised: PSS (KiB)", median(mp.pssKiB), median(mf.pssKiB), median(mu.pssKiB), X, 0, X, key + "pss_kib", F});
   }
@@ -724,6 +740,12 @@ int run(const Options& o) {
       {"threads", p.threads, f.threads, u.threads, t.threads, 0, X, "threads"},
   };
   rows.insert(rows.end(), counted.begin(), counted.end());
+  if (everywhere) {
+    // The program against the true floor as it was, which asked every font directory.
+    const Result& e = everywhere->result;
+    rows.push_back({"start-up median, every dir (ms)", median(p.startupMs), median(f.startupMs), median(e.startupMs), X, 2, X, "startup_median_ms_every_dir", T});
+    rows.push_back({"VmHWM at paint, every dir (KiB)", median(p.hwmAtPaintKiB), median(f.hwmAtPaintKiB), median(e.hwmAtPaintKiB), X, 0, X, "hwm_paint_kib_every_dir", T});
+  }
 
   std::ostringstream table;
   char line[256];
@@ -747,7 +769,8 @@ int run(const Options& o) {
       const bool met = !std::isnan(judged) && std::round(judged * 100) / 100 <= row.limit;
       allMet = allMet && met;
       target = std::string(row.against == Against::Floor ? "F" : "T") + "<=" + number(row.limit, 1);
-      verdict = met ? "met" : "MISSED";
+      // A smoke run's counts are too small to stand for anything.
+      verdict = o.smoke ? "-" : met ? "met" : "MISSED";
     }
     const double noise = ratio(row.twin, row.floor);
     std::snprintf(line, sizeof line, format, row.label.c_str(),
@@ -781,11 +804,12 @@ int run(const Options& o) {
   const int usable = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
                                                                           : static_cast<int>(cores);
   const double seconds = Seconds(Clock::now() - began).count();
-  const bool sameBinary = std::filesystem::equivalent(o.program, o.floor);
   std::cout << table.str();
   std::cout << "target F: against the floor; T: against the true floor (the floor that also "
                "finds the font and reads its height)\n";
   std::cout << "noise: a second copy of the floor / the floor, measured alongside\n";
+  if (o.smoke) std::cout << "smoke run: the figures are not judged against the targets\n";
+  std::cout << describe(fonts) << "\n";
   std::cout << "system calls per idle tick: program" << syscallSummary(p) << "; floor"
             << syscallSummary(f) << "\n";
   std::cout << "samples: starts " << p.startupMs.size() << " each; latency " << p.latencyMs.size()
@@ -796,16 +820,18 @@ int run(const Options& o) {
   if (!p.moveStatesRight || !f.moveStatesRight || !t.moveStatesRight) {
     std::cout << "warning: a series of moves did not leave the picture it should\n";
   }
-  if (sameBinary) std::cout << "note: the program column ran the floor program\n";
   std::cout << "machine: " << cores << " cores (" << usable << " of them for this run), "
             << machine.machine << ", Linux "
             << machine.release << "; the run took " << number(seconds, 0) << " s"
             << (o.smoke ? " (smoke run: reduced counts)" : "") << "\n";
   std::cout << "BENCH {\"smoke\":" << (o.smoke ? "true" : "false")
-            << ",\"same_binary\":" << (sameBinary ? "true" : "false") << ",\"nproc\":" << cores
+            << ",\"nproc\":" << cores
             << ",\"cores_used\":" << usable
             << ",\"seconds\":" << number(seconds, 1)
-            << ",\"all_targets_met\":" << (allMet ? "true" : "false") << ",\"program\":{"
+            << ",\"font_faces\":" << fonts.faces
+            << ",\"largest_font_cache_bytes\":" << fonts.largestCacheBytes
+            << ",\"all_targets_met\":" << (o.smoke ? "null" : allMet ? "true" : "false")
+            << ",\"program\":{"
             << jp.str() << "},\"floor\":{" << jf.str() << "},\"ratio\":{" << jr.str()
             << "},\"true_floor\":{" << ju.str() << "},\"ratio_true\":{" << jt.str()
             << "},\"noise\":{" << jn.str() << "},\"timer_loop_us_per_s\":"
@@ -820,7 +846,8 @@ int run(const Options& o) {
 
 int usage() {
   std::cerr << "usage: hover_bench --program PATH --floor PATH --true-floor PATH "
-               "--timer-loop PATH [--smoke] [--startup-only | --maximised-only] [--starts N]\n";
+               "--timer-loop PATH [--true-floor-every-dir PATH] [--smoke]\n"
+               "                   [--startup-only | --maximised-only] [--starts N]\n";
   return 2;
 }
 
@@ -838,6 +865,8 @@ int main(int argc, char** argv) {
       o.floor = argv[++i];
     } else if (arg == "--true-floor" && hasValue) {
       o.trueFloor = argv[++i];
+    } else if (arg == "--true-floor-every-dir" && hasValue) {
+      o.trueFloorEverywhere = argv[++i];
     } else if (arg == "--timer-loop" && hasValue) {
       o.timerLoop = argv[++i];
     } else if (arg == "--smoke") {
@@ -855,11 +884,21 @@ int main(int argc, char** argv) {
   }
   if (o.program.empty() || o.floor.empty() || o.trueFloor.empty() || o.timerLoop.empty())
     return bench::usage();
-  for (const std::string& path : {o.program, o.floor, o.trueFloor, o.timerLoop}) {
+  std::vector<std::string> paths{o.program, o.floor, o.trueFloor, o.timerLoop};
+  if (!o.trueFloorEverywhere.empty()) paths.push_back(o.trueFloorEverywhere);
+  for (const std::string& path : paths) {
     if (!bench::isExecutable(path)) {
       std::cerr << "hover_bench: not an executable: " << path << "\n";
       return 2;
     }
+  }
+  // Measured against itself the program would look perfect.
+  std::error_code same;
+  if (std::filesystem::equivalent(o.program, o.floor, same) ||
+      std::filesystem::equivalent(o.program, o.trueFloor, same)) {
+    std::cerr << "hover_bench: the program to measure is one of the references: " << o.program
+              << "\n";
+    return 2;
   }
   if (o.smoke) {
     o.starts = 2;

@@ -5,13 +5,15 @@
 // The first frame is the moment sway maps the window, which it does when the first buffer
 // is committed, and tells at once on its IPC socket as a "new" window event; the time is
 // taken from just before the spawn. Peak memory is VmHWM from /proc at that moment and a
-// second later. The three programs take turns, after one warm-up start each.
+// second later, with the resident memory then. The three programs take turns, after one
+// warm-up start each.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "font_set.h"
 #include "wltest.h"
 
 namespace {
@@ -96,11 +99,13 @@ class SwayEvents {
 };
 
 long vmHwmKiB(pid_t pid) { return xtest::procStatus(pid, "VmHWM").value_or(-1); }
+long vmRssKiB(pid_t pid) { return xtest::procStatus(pid, "VmRSS").value_or(-1); }
 
 struct Sample {
   double startupMs = 0;
   long hwmAtFrame = 0;
   long hwmLater = 0;
+  long rssLater = 0;
 };
 
 std::optional<Sample> runOnce(wltest::Sway& sway, SwayEvents& events, const std::string& path) {
@@ -118,6 +123,7 @@ std::optional<Sample> runOnce(wltest::Sway& sway, SwayEvents& events, const std:
   s.startupMs = std::chrono::duration<double, std::milli>(*mapped - start).count();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   s.hwmLater = vmHwmKiB(process.pid());
+  s.rssLater = vmRssKiB(process.pid());
   if (!sway.kill("pid=" + std::to_string(process.pid()))) return std::nullopt;
   const auto code = process.waitExit(std::chrono::seconds(5));
   if (!code || *code != 0) {
@@ -139,12 +145,13 @@ int main(int argc, char** argv) {
   std::string floorProgram;
   std::string trueFloorProgram;
   int runs = 10;
+  bool smoke = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--program" && i + 1 < argc) program = argv[++i];
     else if (a == "--floor" && i + 1 < argc) floorProgram = argv[++i];
     else if (a == "--true-floor" && i + 1 < argc) trueFloorProgram = argv[++i];
-    else if (a == "--smoke") runs = 3;
+    else if (a == "--smoke") runs = 3, smoke = true;
     else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
   }
   if (program.empty() || floorProgram.empty() || trueFloorProgram.empty()) {
@@ -157,9 +164,9 @@ int main(int argc, char** argv) {
     SwayEvents events(sway.runtimeDir());
     struct Column {
       std::string path;
-      std::vector<double> startup, hwmFrame, hwmLater;
-    } columns[3] = {{program, {}, {}, {}}, {floorProgram, {}, {}, {}},
-                    {trueFloorProgram, {}, {}, {}}};
+      std::vector<double> startup, hwmFrame, hwmLater, rssLater;
+    } columns[3] = {{program, {}, {}, {}, {}}, {floorProgram, {}, {}, {}, {}},
+                    {trueFloorProgram, {}, {}, {}, {}}};
     for (int run = -1; run < runs; ++run) {
       for (Column& c : columns) {
         const auto s = runOnce(sway, events, c.path);
@@ -171,6 +178,7 @@ int main(int argc, char** argv) {
         c.startup.push_back(s->startupMs);
         c.hwmFrame.push_back(static_cast<double>(s->hwmAtFrame));
         c.hwmLater.push_back(static_cast<double>(s->hwmLater));
+        c.rssLater.push_back(static_cast<double>(s->rssLater));
       }
     }
     // One figure of each column; the targets are held against the true floor, which does
@@ -186,6 +194,7 @@ int main(int argc, char** argv) {
         {"start-up median (ms)", [](const Column& c) { return median(c.startup); }, 1.3},
         {"VmHWM at first frame (KiB)", [](const Column& c) { return median(c.hwmFrame); }, 1.5},
         {"VmHWM after 1 s (KiB)", [](const Column& c) { return median(c.hwmLater); }, 1.5},
+        {"VmRSS after 1 s (KiB)", [](const Column& c) { return median(c.rssLater); }, 1.3},
     };
     std::printf("Wayland, sway 1.7 headless, %d starts each\n", runs);
     std::printf("%-30s %10s %10s %10s %7s %7s  %s\n", "", "program", "floor", "true fl.",
@@ -201,7 +210,11 @@ int main(int argc, char** argv) {
       std::string verdict;
       if (r.target > 0) {
         char v[32];
-        std::snprintf(v, sizeof v, "<=%.1f %s", r.target, toTrue <= r.target ? "met" : "MISSED");
+        // A smoke run's few starts stand for nothing.
+        std::snprintf(v, sizeof v, "<=%.1f %s", r.target,
+                      smoke                                         ? "-"
+                      : std::round(toTrue * 100) / 100 <= r.target ? "met"  // as printed
+                                                                    : "MISSED");
         verdict = v;
       }
       std::printf("%-30s %10.2f %10.2f %10.2f %7.2f %7.2f  %s\n", r.name, p, f, t, toFloor,
@@ -212,7 +225,11 @@ int main(int argc, char** argv) {
       json += item;
       first = false;
     }
-    std::printf("%s}}\n", json.c_str());
+    const bench::FontSet fonts = bench::fontSet();
+    if (smoke) std::printf("smoke run: the figures are not judged against the targets\n");
+    std::printf("%s\n", bench::describe(fonts).c_str());
+    std::printf("%s},\"font_faces\":%ld,\"largest_font_cache_bytes\":%ju}\n", json.c_str(),
+                fonts.faces, fonts.largestCacheBytes);
   } catch (const std::exception& e) {
     std::cerr << "hover_wayland_bench: " << e.what() << "\n";
     return 1;

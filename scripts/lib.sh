@@ -49,3 +49,6 @@ desktop_packages=(dbus-daemon xfwm4 mutter kwin-x11 kwin-style-breeze fluxbox i3
 # reads their pixels, and the X server sway runs the X11 program under (the build's
 # Wayland packages are in install-deps.sh's own list).
 wayland_packages=(sway grim weston xwayland)
+# The font set of a full desktop, for scripts/bench.sh --fonts desktop: a lookup that reads
+# every font directory's caches shows what it costs with these.
+desktop_font_packages=(fonts-noto-core fonts-noto-cjk)

@@ -142,6 +142,11 @@ class Backend {
   // dropped) and takes the memory back. The band must come from this backend's last
   // lendBand. Requests may be queued: they reach the screen when the loop next waits.
   virtual void putPixels(WindowId window, const PixelBand& band) = 0;
+  // Shows colour at every pixel of area (client coordinates; what lies outside the client
+  // is dropped), as bands would. A backend whose window system fills by itself lets it:
+  // the plain background of a maximised window is most of its pixels, and painting them
+  // only to upload them costs more than the rest of a start-up. By default, bands.
+  virtual void fillPixels(WindowId window, const Rect& area, Rgb colour);
 
   // --- timers ---------------------------------------------------------------------------
   // A periodic timer. Returns 0 when the system refuses one.

@@ -1,5 +1,6 @@
 #include "bands.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -7,6 +8,16 @@
 #include "errors.h"
 
 namespace tk {
+
+void Backend::fillPixels(WindowId window, const Rect& area, Rgb colour) {
+  forEachBand(area, [&](const Rect& part) {
+    const PixelBand band = lendBand(window, part);
+    std::fill(band.pixels, band.pixels + static_cast<std::size_t>(part.width()) *
+                                             static_cast<std::size_t>(part.height()),
+              colour);
+    putPixels(window, band);
+  });
+}
 
 PixelBand BandMemory::lend(const Rect& area) {
   if (area.empty() ||

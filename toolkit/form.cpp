@@ -326,12 +326,36 @@ void TForm::paintNow(const Rect& area) {
   if (window_ == 0 || whole.empty()) return;
   Backend& backend = Application->backend();
   const ColorResolution display = backend.colorResolution();
-  forEachBand(whole, [&](const Rect& part) {
+  // Controls paint within their own rectangles and the bars within theirs: outside them
+  // the form is its colour alone, which the backend may fill without painting it.
+  Rect ink;
+  if (hbar_.visible() || vbar_.visible()) ink = whole;
+  for (const TControl* c : controls_) {
+    if (c->visible()) ink = ink.united(screenRect(*c).intersected(whole));
+  }
+  ink = ink.intersected(whole);
+  forEachBand(ink, [&](const Rect& part) {
     const PixelBand band = backend.lendBand(window_, part);
     Canvas canvas(band);
     paintBand(canvas, display);
     backend.putPixels(window_, band);
   });
+  if (ink == whole) return;
+  const Rgb colour = Color.toRgb();
+  if (ink.empty()) {
+    backend.fillPixels(window_, whole, colour);
+    return;
+  }
+  // Above and below the ink the whole width, beside it the ink's rows.
+  const Rect plain[] = {
+      Rect{whole.left, whole.top, whole.right, ink.top},
+      Rect{whole.left, ink.bottom, whole.right, whole.bottom},
+      Rect{whole.left, ink.top, ink.left, ink.bottom},
+      Rect{ink.right, ink.top, whole.right, ink.bottom},
+  };
+  for (const Rect& r : plain) {
+    if (!r.empty()) backend.fillPixels(window_, r, colour);
+  }
 }
 
 void TForm::paintBand(Canvas& canvas, ColorResolution display) {

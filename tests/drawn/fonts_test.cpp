@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,33 @@ TEST(FontStandIn, IsTheSystemsSansSerifAndIsToldOnce) {
   EXPECT_EQ(found.family(), "Liberation Sans");
   EXPECT_EQ(told, "hover: font family \"No Such Family Anywhere\" is not installed; \"" + expected +
                       "\" stands in for it\n");
+}
+
+// The lines of /proc/self/maps that name a file containing `part`.
+std::vector<std::string> mapped(const std::string& part) {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> found;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// Once the layout has its text height, neither a font configuration (its caches are
+// megabytes on a desktop with many fonts) nor the face stays in memory; text is drawn all
+// the same, the face opened again for it. The missing family goes through the system's
+// configuration, which must be let go of as well.
+TEST(FontLibraryMemory, KeepsNoConfigurationOrFaceOnceMeasured) {
+  FontLibrary fonts([] { return "test"; });
+  testing::internal::CaptureStderr();
+  for (const char* face : {"MS Sans Serif", "No Such Family Anywhere"}) {
+    Font& font = fonts.open(tk::FontRequest{face, 0}, 120);
+    EXPECT_GT(font.height(), 0);
+    EXPECT_EQ(mapped(".cache-"), std::vector<std::string>{}) << face;
+    EXPECT_EQ(mapped(font.file()), std::vector<std::string>{}) << face;
+    EXPECT_GT(font.width("OK"), 0) << face;
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(FontDrawing, InksTheGlyphsInsideTheirLineAndBlendsOverTheImage) {

@@ -42,8 +42,10 @@ struct PixelsCase {
 class X11Pixels : public BackendTest, public ::testing::WithParamInterface<PixelsCase> {};
 
 // A plain colour over the whole client, then a pattern over part of it in bands of another
-// height; every pixel must read back as sent, the pattern's inside its area, the colour
-// outside. The large window's bands go round the shared segment's slots several times.
+// height, then a strip right of the pattern filled by the server; every pixel must read
+// back as sent, the pattern's inside its area, the fill's in the strip (the pixel a band of
+// its colour would have had, at every depth), the colour elsewhere. The large window's
+// bands go round the shared segment's slots several times before the fill.
 TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
   const PixelsCase& c = GetParam();
   start({.screen = c.screen});
@@ -67,6 +69,11 @@ TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
   const tk::Rect area{10, 5, size.width / 2 + 10, size.height / 2 + 5};
   putArea(backend(), w, pattern, area, c.shared ? fullRows / 3 : 7);
   EXPECT_EQ(backend().uploader().sharing(), c.shared);
+  const tk::Rgb filled = tk::makeRgb(0xab, 0xcd, 0xef);
+  const tk::Rect strip{area.right, 0, size.width, size.height};
+  // Reaching past the client: what lies outside is dropped.
+  backend().fillPixels(w, tk::Rect{strip.left, strip.top, strip.right + 50, strip.bottom + 50},
+                       filled);
   tk::Event ignored;
   while (backend().nextEvent(ignored, false)) {
   }
@@ -77,7 +84,9 @@ TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
   int wrong = 0;
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
-      const tk::Rgb sent = area.contains({x, y}) ? pattern.at(x, y) : base;
+      const tk::Rgb sent = strip.contains({x, y})  ? filled
+                           : area.contains({x, y}) ? pattern.at(x, y)
+                                                   : base;
       const tk::Rgb expected = shownAs(sent, resolution);
       const tk::Rgb got = shot.at(at.x + x, at.y + y);
       if (got != expected && ++wrong <= 5) {

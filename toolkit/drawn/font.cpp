@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -79,7 +80,11 @@ struct Font::Face {
     std::vector<std::uint8_t> coverage;  // rows * width, top row first
   };
 
+  // Open only while text is measured or drawn: the layout needs the metrics alone, and an
+  // open face keeps its file mapped and its tables loaded for as long as the program runs.
   FT_Face face = nullptr;
+  FT_Library library = nullptr;
+  int faceIndex = 0;
   int pixelSize = 0;
   int ascent = 0;
   int descent = 0;
@@ -88,8 +93,44 @@ struct Font::Face {
   std::string file;
   std::unordered_map<char32_t, Glyph> glyphs;
 
-  ~Face() {
+  ~Face() { close(); }
+
+  void close() {
     if (face != nullptr) FT_Done_Face(face);
+    face = nullptr;
+  }
+
+  // Opens the file at the size; what failed ("open", "size"), empty when nothing did.
+  std::string open() {
+    if (face != nullptr) return {};
+    if (FT_New_Face(library, file.c_str(), faceIndex, &face) != 0) {
+      face = nullptr;
+      return "open";
+    }
+    if (FT_IS_SCALABLE(face)) {
+      // A character height in pixels, the same both ways: the size at 72 dots per inch.
+      const FT_F26Dot6 size = FT_F26Dot6{pixelSize} * 64;
+      if (FT_Set_Char_Size(face, size, size, 0, 0) != 0) return "size";
+      // Anti-aliased glyphs come from the outlines, never from bitmaps stored beside them.
+      loadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+      return {};
+    }
+    // A bitmap face: the strike nearest the size asked for.
+    if (face->num_fixed_sizes <= 0) return "size";
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i) {
+      if (std::abs(face->available_sizes[i].height - pixelSize) <
+          std::abs(face->available_sizes[best].height - pixelSize)) {
+        best = i;
+      }
+    }
+    if (FT_Select_Size(face, best) != 0) return "size";
+    return {};
+  }
+
+  [[nodiscard]] EWindowSystemError refused(const std::string& what) const {
+    return EWindowSystemError("cannot " + what + " the font \"" + file + "\" at " +
+                              std::to_string(pixelSize) + " pixels");
   }
 
   // The glyph of c, hinted; with image, also rendered in grey. A character the face lacks
@@ -97,6 +138,12 @@ struct Font::Face {
   const Glyph& glyph(char32_t c, bool image) {
     Glyph& g = glyphs[c];
     if (g.loaded && (g.rendered || !image)) return g;
+    // The file was read when the font was opened; one that has gone since is an error as
+    // it would have been then.
+    if (const std::string failed = open(); !failed.empty()) {
+      close();
+      throw refused(failed);
+    }
     g.loaded = true;
     const FT_UInt index = FT_Get_Char_Index(face, c);
     if (FT_Load_Glyph(face, index, loadFlags) != 0) return g;
@@ -148,39 +195,16 @@ FT_LibraryRec_* FreeType::get() {
 
 std::unique_ptr<Font> openFont(FreeType& freetype, const FontMatch& match, int pixelSize) {
   auto face = std::make_unique<Font::Face>();
-  const auto refuse = [&](const char* what) {
-    return EWindowSystemError(std::string("cannot ") + what + " the font \"" + match.file +
-                              "\" at " + std::to_string(pixelSize) + " pixels");
-  };
-  if (FT_New_Face(freetype.get(), match.file.c_str(), match.index, &face->face) != 0) {
-    face->face = nullptr;
-    throw refuse("open");
-  }
-  FT_Face f = face->face;
-  if (FT_IS_SCALABLE(f)) {
-    // A character height in pixels, the same both ways: the size at 72 dots per inch.
-    if (FT_Set_Char_Size(f, FT_F26Dot6{pixelSize} * 64, FT_F26Dot6{pixelSize} * 64, 0, 0) != 0)
-      throw refuse("size");
-    // Anti-aliased glyphs come from the outlines, never from bitmaps stored beside them.
-    face->loadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
-  } else {
-    // A bitmap face: the strike nearest the size asked for.
-    if (f->num_fixed_sizes <= 0) throw refuse("size");
-    int best = 0;
-    for (int i = 1; i < f->num_fixed_sizes; ++i) {
-      if (std::abs(f->available_sizes[i].height - pixelSize) <
-          std::abs(f->available_sizes[best].height - pixelSize)) {
-        best = i;
-      }
-    }
-    if (FT_Select_Size(f, best) != 0) throw refuse("size");
-  }
-  face->pixelSize = pixelSize;
-  // Whole pixels already: FreeType rounds the scaled metrics outward.
-  face->ascent = static_cast<int>(f->size->metrics.ascender >> 6);
-  face->descent = static_cast<int>(-(f->size->metrics.descender >> 6));
-  face->family = match.family;
+  face->library = freetype.get();
   face->file = match.file;
+  face->faceIndex = match.index;
+  face->family = match.family;
+  face->pixelSize = pixelSize;
+  if (const std::string failed = face->open(); !failed.empty()) throw face->refused(failed);
+  // Whole pixels already: FreeType rounds the scaled metrics outward.
+  face->ascent = static_cast<int>(face->face->size->metrics.ascender >> 6);
+  face->descent = static_cast<int>(-(face->face->size->metrics.descender >> 6));
+  face->close();
   return std::make_unique<Font>(std::move(face));
 }
 

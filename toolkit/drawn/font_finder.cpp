@@ -51,23 +51,47 @@ void checkNamedConfiguration() {
   }
 }
 
-// The font directories and caches of a Debian system and of the user, with none of the
-// rules: the program names the families it wants itself.
-FcConfig* directoriesOnly() {
-  static const char kConfig[] =
-      "<?xml version=\"1.0\"?><fontconfig>"
-      "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
-      "<dir prefix=\"xdg\">fonts</dir><dir>~/.fonts</dir>"
-      "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
-      "</fontconfig>";
+// The caches fontconfig and fc-cache write, system-wide and the user's.
+constexpr std::string_view kCacheDirs =
+    "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>";
+
+// A configuration with the given <dir> elements and the caches, and none of the rules: the
+// program names the families it wants itself.
+FcConfig* configurationOf(std::string_view dirs) {
+  std::string xml = "<?xml version=\"1.0\"?><fontconfig>";
+  xml.append(dirs).append(kCacheDirs).append("</fontconfig>");
   FcConfig* config = FcConfigCreate();
   if (config == nullptr) return nullptr;
-  if (FcConfigParseAndLoadFromMemory(config, fc(kConfig), FcFalse) == FcFalse ||
+  if (FcConfigParseAndLoadFromMemory(config, fc(xml.c_str()), FcFalse) == FcFalse ||
       FcConfigBuildFonts(config) == FcFalse) {
     FcConfigDestroy(config);
     return nullptr;
   }
   return config;
+}
+
+// The font directories of a Debian system and of the user.
+FcConfig* directoriesOnly() {
+  return configurationOf(
+      "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+      "<dir prefix=\"xdg\">fonts</dir><dir>~/.fonts</dir>");
+}
+
+// XML's special characters, escaped for an element's text.
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 struct PatternDeleter {
@@ -96,7 +120,11 @@ std::optional<FontMatch> describe(const FcPattern* found) {
   }
   FontMatch m;
   m.file = reinterpret_cast<const char*>(file);
-  if (FcPatternGetInteger(found, FC_INDEX, 0, &m.index) != FcResultMatch) m.index = 0;
+  if (FcPatternGetInteger(found, FC_INDEX, 0, &m.index) != FcResultMatch || m.index < 0) {
+    m.index = 0;
+  }
+  FcBool scalable = FcFalse;
+  m.scalable = FcPatternGetBool(found, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable;
   if (FcChar8* family = nullptr;
       FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch && family != nullptr) {
     m.family = reinterpret_cast<const char*>(family);
@@ -125,9 +153,13 @@ bool hasFamily(const FcPattern* found, const std::string& family) {
 
 }  // namespace
 
-FontFinder::~FontFinder() {
+FontFinder::~FontFinder() { release(); }
+
+void FontFinder::release() {
   if (quick_ != nullptr && quick_ != system_) FcConfigDestroy(quick_);
   if (system_ != nullptr) FcConfigDestroy(system_);
+  quick_ = system_ = nullptr;
+  quickTried_ = systemTried_ = false;
 }
 
 FcConfig* FontFinder::quick() {
@@ -155,6 +187,26 @@ std::optional<FontMatch> FontFinder::findFamily(const std::string& family, int p
   const Pattern found = match(config, family.c_str(), pixelSize);
   if (!found || !hasFamily(found.get(), family)) return std::nullopt;
   return describe(found.get());
+}
+
+std::optional<FontMatch> FontFinder::findFamilyIn(const std::string& directory,
+                                                  const std::string& family, int pixelSize) {
+  if (ownConfigurationNamed() || directory.empty() || directory.front() != '/') return std::nullopt;
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  FcConfig* config = configurationOf("<dir>" + escaped(directory) + "</dir>");
+  if (config == nullptr) return std::nullopt;
+  std::optional<FontMatch> found;
+  if (const Pattern p = match(config, family.c_str(), pixelSize); p && hasFamily(p.get(), family)) {
+    found = describe(p.get());
+  }
+  FcConfigDestroy(config);
+  // A cache may be older than the directory's files: what it names must be a file in there.
+  if (found && (found->file.compare(0, directory.size() + 1, directory + "/") != 0 ||
+                stat(found->file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    return std::nullopt;
+  }
+  return found;
 }
 
 std::optional<FontMatch> FontFinder::findSansSerif(int pixelSize) {

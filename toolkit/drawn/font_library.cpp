@@ -27,6 +27,19 @@ constexpr Substitute kSubstitutes[] = {
     {"MS Sans Serif", "Liberation Sans"},
 };
 
+// Where Debian's packages put a family (fonts-liberation, fonts-liberation2). It is looked
+// for there first, through a configuration of that directory alone, before the font
+// directories as a whole: their caches grow with every font a desktop installs.
+struct Home {
+  const char* family;
+  const char* directory;
+};
+
+constexpr Home kHomes[] = {
+    {"Liberation Sans", "/usr/share/fonts/truetype/liberation"},
+    {"Liberation Sans", "/usr/share/fonts/truetype/liberation2"},
+};
+
 }  // namespace
 
 std::string substituteFamily(const std::string& face) {
@@ -43,13 +56,29 @@ struct FontLibrary::State {
   // Declared after freetype: the faces are closed before the library that made them.
   std::map<std::pair<std::string, int>, std::unique_ptr<Font>> fonts;
   std::set<std::string> missing;  // families not installed, already told
+  // The scalable face found for each family: what is kept of a lookup instead of the
+  // configuration, which goes as soon as it has answered.
+  std::map<std::string, FontMatch> found;
 
   FontMatch find(const std::string& family, int pixelSize);
+  FontMatch lookUp(const std::string& family, int pixelSize);
 };
 
 FontMatch FontLibrary::State::find(const std::string& family, int pixelSize) {
+  if (const auto it = found.find(family); it != found.end()) return it->second;
+  FontMatch match = lookUp(family, pixelSize);
+  finder.release();
+  if (match.scalable) found.emplace(family, match);
+  return match;
+}
+
+FontMatch FontLibrary::State::lookUp(const std::string& family, int pixelSize) {
   if (!missing.contains(family)) {
-    if (auto found = finder.findFamily(family, pixelSize)) return *found;
+    for (const Home& home : kHomes) {
+      if (family != home.family) continue;
+      if (auto match = finder.findFamilyIn(home.directory, family, pixelSize)) return *match;
+    }
+    if (auto match = finder.findFamily(family, pixelSize)) return *match;
   }
   auto standIn = finder.findSansSerif(pixelSize);
   if (!standIn) throw EWindowSystemError("cannot find a font for \"" + family + "\"");

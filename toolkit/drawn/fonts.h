@@ -59,13 +59,16 @@ class Font {
 
 // Finds, opens and keeps fonts. Each face name and size is looked up and opened once.
 //
-// The family a name stands for is found in the font directories alone, without the
-// system's configuration files, which take most of a start-up to read. When that family
-// is not installed, the system's own configuration is loaded and its choice for
+// The family a name stands for is looked for first where Debian installs it, in that
+// directory alone, then in the font directories, in neither case with the system's
+// configuration files, which take most of a start-up to read; what a lookup costs thus
+// does not grow with the fonts a desktop has installed. When that family is not
+// installed, the system's own configuration is loaded and its choice for
 // sans-serif stands in (what `fc-match sans-serif` shows), and one line on standard error
 // says which family stands in; nothing is said when the family is found. Someone who
 // points fontconfig at a configuration of their own (FONTCONFIG_FILE, FONTCONFIG_PATH)
-// gets that one for every lookup.
+// gets that one for every lookup. Of a lookup only the face's file is kept, and a face is
+// open only while text is measured or drawn.
 class FontLibrary {
  public:
   // programName gives the name that begins the line said when a family stands in for

@@ -243,6 +243,14 @@ void PixelUploader::put(Drawable target, const PixelBand& band) {
             static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
 }
 
+void PixelUploader::fill(Drawable target, const Rect& area, Rgb colour) {
+  if (area.empty()) return;
+  // The pixel the conversion gives a band, so that filled and uploaded pixels match.
+  XSetForeground(c_.display(), gc_, format_.pixelOf(colour));
+  XFillRectangle(c_.display(), target, gc_, area.left, area.top,
+                 static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+}
+
 Pixmap PixelUploader::makePixmap(const PixelImage& image) {
   const Pixmap pixmap =
       XCreatePixmap(c_.display(), c_.root(), static_cast<unsigned>(std::max(image.width, 1)),

@@ -40,6 +40,9 @@ class PixelUploader {
   PixelBand lend(const Rect& area, bool large = false);
   // Puts the band last lent at its area of target, which has the screen's default depth.
   void put(Drawable target, const PixelBand& band);
+  // Has the server fill area of target with colour's pixel: what a band of that colour
+  // would show, with nothing painted or sent but the rectangle.
+  void fill(Drawable target, const Rect& area, Rgb colour);
   // A pixmap of the default depth holding all of image; the caller frees it.
   Pixmap makePixmap(const PixelImage& image);
   // Whether bands now go through shared memory (for tests).

@@ -272,6 +272,12 @@ void X11Backend::putPixels(WindowId window, const PixelBand& band) {
   uploader_.put(w->xid, band);
 }
 
+void X11Backend::fillPixels(WindowId window, const Rect& area, Rgb colour) {
+  WindowRecord* w = find(window);
+  if (w == nullptr || w->application) return;
+  uploader_.fill(w->xid, area, colour);
+}
+
 // --- timers -------------------------------------------------------------------------------
 
 TimerId X11Backend::createTimer(unsigned intervalMs) { return sources_.addTimer(intervalMs); }

@@ -41,6 +41,7 @@ class X11Backend final : public Backend {
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
   PixelBand lendBand(WindowId window, const Rect& area) override;
+  void fillPixels(WindowId window, const Rect& area, Rgb colour) override;
   void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override;
