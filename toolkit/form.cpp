@@ -4,14 +4,14 @@
 #include <string_view>
 
 #include "application.h"
-#include "bands.h"
 #include "control.h"
 #include "description.h"
-#include "errors.h"
 #include "published.h"
 #include "reader.h"
 #include "resources.h"
 #include "scaling.h"
+#include "toolkit/seam/bands.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 

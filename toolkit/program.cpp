@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "application.h"
-#include "errors.h"
-#include "os.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/seam/os.h"
 
 namespace tk {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "Unit1.h"
-#include "application.h"
-#include "resources.h"
+#include "toolkit/application.h"
+#include "toolkit/resources.h"
 
 namespace fuzzing {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Unit1.h"
-#include "errors.h"
 #include "layer_fixture.h"
+#include "toolkit/seam/errors.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Unit1.h"
-#include "color.h"
-#include "errors.h"
 #include "layer_fixture.h"
+#include "toolkit/color.h"
+#include "toolkit/seam/errors.h"
 
 #include <new>
 #include <optional>

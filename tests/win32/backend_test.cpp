@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/bands.h"
+#include "toolkit/seam/bands.h"
 #include "toolkit/win32/mapping.h"
 #include "toolkit/win32/win32_backend.h"
 

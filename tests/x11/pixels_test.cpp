@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "backend_fixture.h"
-#include "toolkit/bands.h"
+#include "toolkit/seam/bands.h"
 
 namespace x11test {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "face.h"
 #include "paint.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::drawn {
 

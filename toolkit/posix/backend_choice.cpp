@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::posix {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "backend_choice.h"
-#include "toolkit/errors.h"
-#include "toolkit/os.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/seam/os.h"
 #ifdef TK_BACKENDS_LINKED_IN
 #include "toolkit/wayland/create.h"
 #include "toolkit/x11/create.h"

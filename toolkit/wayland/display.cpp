@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "toolkit/errors.h"
 #include "toolkit/posix/process_info.h"
+#include "toolkit/seam/errors.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
 

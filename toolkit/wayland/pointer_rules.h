@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk::wayland {
 

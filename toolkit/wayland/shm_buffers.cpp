@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "display.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::wayland {
 

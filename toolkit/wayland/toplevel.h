@@ -15,7 +15,7 @@
 #include "decoration.h"
 #include "output_scale.h"
 #include "shm_buffers.h"
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 
 struct wl_surface;
 struct wl_seat;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "create.h"
-#include "toolkit/errors.h"
 #include "toolkit/posix/process_info.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::wayland {
 

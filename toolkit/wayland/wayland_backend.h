@@ -18,11 +18,11 @@
 #include "message_box.h"
 #include "pointer_rules.h"
 #include "seat.h"
-#include "toolkit/backend.h"
-#include "toolkit/bands.h"
 #include "toolkit/drawn/fonts.h"
-#include "toolkit/event_queue.h"
 #include "toolkit/posix/event_sources.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/bands.h"
+#include "toolkit/seam/event_queue.h"
 #include "toplevel.h"
 
 namespace tk::wayland {

@@ -5,7 +5,7 @@
 
 #include "mapping.h"
 #include "text.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 

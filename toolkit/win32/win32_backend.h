@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "gdi.h"
-#include "toolkit/backend.h"
-#include "toolkit/bands.h"
-#include "toolkit/event_queue.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/bands.h"
+#include "toolkit/seam/event_queue.h"
 #include "win32.h"
 
 namespace tk::win32 {

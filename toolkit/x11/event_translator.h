@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "connection.h"
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk::x11 {
 

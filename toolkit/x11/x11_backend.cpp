@@ -10,10 +10,10 @@
 #include "create.h"
 #include "density.h"
 #include "message_box.h"
-#include "toolkit/posix/process_info.h"
 #include "properties.h"
 #include "startup_notification.h"
-#include "toolkit/errors.h"
+#include "toolkit/posix/process_info.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::x11 {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "connection.h"
-#include "toolkit/posix/event_sources.h"
 #include "event_translator.h"
 #include "frame_extents.h"
 #include "pixel_upload.h"
-#include "toolkit/backend.h"
 #include "toolkit/drawn/fonts.h"
-#include "toolkit/event_queue.h"
+#include "toolkit/posix/event_sources.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/event_queue.h"
 #include "top_level.h"
 
 namespace tk::x11 {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace {
 
