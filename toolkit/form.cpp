@@ -327,7 +327,7 @@ void TForm::paintNow(const Rect& area) {
   Backend& backend = Application->backend();
   const ColorResolution display = backend.colorResolution();
   forEachBand(whole, [&](const Rect& part) {
-    const PixelBand band = backend.lendBand(window_, part);
+    const PixelBand band = backend.lendBand(window_, part, clientSize_);
     Canvas canvas(band);
     paintBand(canvas, display);
     backend.putPixels(window_, band);

@@ -421,7 +421,7 @@ TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
   // As the layer puts an area of a client-sized picture: in bands the backend lends.
   const auto put = [&](const tk::PixelImage& image, const tk::Rect& area) {
     tk::forEachBand(area, [&](const tk::Rect& part) {
-      const tk::PixelBand band = backend.lendBand(form, part);
+      const tk::PixelBand band = backend.lendBand(form, part, size);
       tk::copyToBand(image, band);
       backend.putPixels(form, band);
     });

@@ -26,7 +26,7 @@ void putArea(tk::Backend& backend, tk::WindowId w, const tk::PixelImage& image,
              const tk::Rect& area, int rows) {
   for (int top = area.top; top < area.bottom; top += rows) {
     const tk::Rect part{area.left, top, area.right, std::min(area.bottom, top + rows)};
-    const tk::PixelBand band = backend.lendBand(w, part);
+    const tk::PixelBand band = backend.lendBand(w, part, tk::Size{image.width, image.height});
     tk::copyToBand(image, band);
     backend.putPixels(w, band);
   }

@@ -134,10 +134,17 @@ class Backend {
   // server, a DIB section's bits), so that the band reaches the screen without being
   // copied on the way.
   static constexpr int kMaxBandPixels = 1 << 16;
-  // Memory for the pixels of `area`: client coordinates, not empty, at most kMaxBandPixels
-  // pixels. It stays valid until the next lendBand or putPixels of any window; a band that
-  // is never put is dropped. Throws EOutOfResources when the memory cannot be had.
-  virtual PixelBand lendBand(WindowId window, const Rect& area) = 0;
+  //
+  // A paint is for the client size the layer knows: clientSize when the window is made, then
+  // the size of each Resized event it has taken. The window may have another by then, with
+  // its Resized event still queued; that event brings a paint of the whole new client, so a
+  // backend may drop the bands painted for the old size instead of showing them.
+  //
+  // Memory for the pixels of `area` of a paint for a client of size `client`: area in client
+  // coordinates, not empty, at most kMaxBandPixels pixels. The band carries `client` back
+  // to putPixels. It stays valid until the next lendBand or putPixels of any window; a band
+  // that is never put is dropped. Throws EOutOfResources when the memory cannot be had.
+  virtual PixelBand lendBand(WindowId window, const Rect& area, Size client) = 0;
   // Shows the band's pixels at band.area of the window (what lies outside the client is
   // dropped) and takes the memory back. The band must come from this backend's last
   // lendBand. Requests may be queued: they reach the screen when the loop next waits.

@@ -238,9 +238,9 @@ void Toplevel::put(const PixelImage& image, const Rect& area) {
   awaitingContent_ = false;
 }
 
-Rgb* Toplevel::bandInFrame(const Rect& area) {
+Rgb* Toplevel::bandInFrame(const Rect& area, Size paintedFor) {
   const Size client = clientSize();
-  if (layerSize_ != client ||
+  if (paintedFor != client ||
       area.intersected(Rect::fromSize(0, 0, client.width, client.height)) != area) {
     return nullptr;
   }
@@ -255,7 +255,7 @@ void Toplevel::put(const PixelBand& band) {
   // A paint for a size the window no longer has: the Resized event on its way brings a
   // paint of the whole new client.
   const Size client = clientSize();
-  if (layerSize_ != client || band.pixels == nullptr || band.area.empty()) return;
+  if (band.client != client || band.pixels == nullptr || band.area.empty()) return;
   buffers_.begin(outerBuffer());
   const Point o = clientOrigin();
   const Rect inFrame = band.area.translated(o.x, o.y);

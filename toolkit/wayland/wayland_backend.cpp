@@ -91,8 +91,6 @@ WindowId WaylandBackend::createWindow(const WindowRequest& request) {
   auto t = std::make_unique<Toplevel>(
       display_, [this](const Event& e) { dispatch(e); }, id, options);
   t->awaitConfigure();
-  // The layer asks for the size once the window exists; events tell it later changes.
-  t->layerKnows(t->clientSize());
   windows_.emplace(id, std::move(t));
   return id;
 }
@@ -112,17 +110,19 @@ Size WaylandBackend::clientSize(WindowId window) const {
   return t != nullptr ? t->clientSize() : Size{};
 }
 
-PixelBand WaylandBackend::lendBand(WindowId window, const Rect& area) {
+PixelBand WaylandBackend::lendBand(WindowId window, const Rect& area, Size client) {
   // Whole rows of the frame are painted where they are; any other band in ordinary memory,
   // copied into the frame at putPixels. Either way putPixels makes the pixels opaque, as
   // weston wants the X byte.
   if (Toplevel* t = find(window)) {
     if (area.width() * area.height() <= kMaxBandPixels) {
-      if (Rgb* inFrame = t->bandInFrame(area)) return PixelBand{area, inFrame};
+      if (Rgb* inFrame = t->bandInFrame(area, client)) return PixelBand{area, inFrame, client};
     }
   }
   try {
-    return bands_.lend(area);
+    PixelBand band = bands_.lend(area);
+    band.client = client;
+    return band;
   } catch (const std::invalid_argument&) {
     throw EOutOfResources("Out of memory for the window's pixels");
   }
@@ -163,17 +163,10 @@ void WaylandBackend::seatInput(const SeatInput& input) {
 void WaylandBackend::dispatch(const Event& event) {
   if (modal_.repaint != nullptr &&
       (event.kind == Event::Kind::Expose || event.kind == Event::Kind::Resized)) {
-    handOver(event);
     if (*modal_.repaint) (*modal_.repaint)(event);
     return;
   }
   queue_.push(event);
-}
-
-void WaylandBackend::handOver(const Event& event) {
-  // The layer's paints are for the new size from now on; those for the old one are dropped.
-  if (event.kind != Event::Kind::Resized) return;
-  if (Toplevel* t = find(event.window)) t->layerKnows(event.size);
 }
 
 bool WaylandBackend::overClient(const Toplevel& t, const Toplevel::Hit& hit) const {
@@ -228,10 +221,7 @@ void WaylandBackend::waitForReady(int timeoutMs) {
 bool WaylandBackend::nextEvent(Event& event, bool wait) {
   bool looked = false;
   for (;;) {
-    if (queue_.pop(event)) {
-      handOver(event);
-      return true;
-    }
+    if (queue_.pop(event)) return true;
     if (sources_.take(event)) return true;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.

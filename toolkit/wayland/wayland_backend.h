@@ -43,7 +43,7 @@ class WaylandBackend final : public Backend, private SeatSink {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  PixelBand lendBand(WindowId window, const Rect& area) override;
+  PixelBand lendBand(WindowId window, const Rect& area, Size client) override;
   void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override { return sources_.addTimer(intervalMs); }
@@ -63,7 +63,6 @@ class WaylandBackend final : public Backend, private SeatSink {
   // of the window's own frame.
   void windowInput(Toplevel& t, const SeatInput& input);
   // The layer takes `event` now, from the queue or at once under a box.
-  void handOver(const Event& event);
 
   Toplevel* find(WindowId window) const;
   Toplevel* find(wl_surface* surface) const;

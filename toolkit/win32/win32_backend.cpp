@@ -283,7 +283,12 @@ Size Win32Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.client;
 }
 
-PixelBand Win32Backend::lendBand(WindowId, const Rect& area) { return bands_.lend(area); }
+PixelBand Win32Backend::lendBand(WindowId, const Rect& area, Size client) {
+  // A band for an old size is shown all the same: GDI clips it to the window.
+  PixelBand band = bands_.lend(area);
+  band.client = client;
+  return band;
+}
 
 void Win32Backend::putPixels(WindowId window, const PixelBand& band) {
   WindowRecord* w = find(window);

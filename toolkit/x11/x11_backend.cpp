@@ -258,12 +258,16 @@ Size X11Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.events.size;
 }
 
-PixelBand X11Backend::lendBand(WindowId window, const Rect& area) {
+PixelBand X11Backend::lendBand(WindowId window, const Rect& area, Size client) {
   const WindowRecord* w = find(window);
   const bool large = w != nullptr && static_cast<long>(w->events.size.width) *
                                              w->events.size.height >
                                          PixelUploader::kSharedFromPixels;
-  return uploader_.lend(area, large);
+  // A band for an old size is shown all the same: the server clips it to the window, and
+  // the paint the Resized event brings covers it.
+  PixelBand band = uploader_.lend(area, large);
+  band.client = client;
+  return band;
 }
 
 void X11Backend::putPixels(WindowId window, const PixelBand& band) {
