@@ -161,7 +161,7 @@ TEST_F(Win32BackendTest, MouseMessagesBecomePointerEvents) {
       {WM_LBUTTONDOWN, MK_LBUTTON, 83, 67, Kind::ButtonDown, tk::MouseButton::Left, tk::ssLeft},
       {WM_LBUTTONUP, 0, 600, 10, Kind::ButtonUp, tk::MouseButton::Left, 0},
       {WM_LBUTTONDBLCLK, MK_LBUTTON, 83, 67, Kind::ButtonDown, tk::MouseButton::Left,
-       tk::ssLeft | tk::ssDouble},
+       tk::ssLeft},
       {WM_LBUTTONUP, 0, 83, 67, Kind::ButtonUp, tk::MouseButton::Left, 0},
       {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 5, 6, Kind::ButtonDown, tk::MouseButton::Right,
        tk::ssRight | tk::ssCtrl},

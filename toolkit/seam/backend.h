@@ -32,7 +32,6 @@ enum ShiftFlag : unsigned {
   ssLeft = 1U << 3,
   ssRight = 1U << 4,
   ssMiddle = 1U << 5,
-  ssDouble = 1U << 6,
 };
 using ShiftState = unsigned;
 
@@ -50,7 +49,7 @@ constexpr ShiftState shiftFlagOf(MouseButton b) {
 struct Event {
   enum class Kind : std::uint8_t {
     PointerMove,   // x, y relative to the client window; may lie outside it during a grab
-    ButtonDown,    // button, x, y; shift holds ssDouble for the second press of a double click
+    ButtonDown,    // button, x, y
     ButtonUp,      // button, x, y
     PointerGrabLost,  // the server took the pointer away (another client grabbed it)
     Expose,        // area needs repainting

@@ -190,7 +190,7 @@ void WaylandBackend::windowInput(Toplevel& t, const SeatInput& input) {
       const Toplevel::Hit hit = t.hit(input.x, input.y);
       const bool over = overClient(t, hit);
       if (auto e = pointer_.button(t.id(), mouseButtonOf(input.code), input.down, hit.client,
-                                   over, input.timeMs)) {
+                                   over)) {
         dispatch(*e);
       } else if (!input.down) {
         t.frameRelease(hit.part, input.code);

@@ -367,11 +367,11 @@ void Win32Backend::mouseButton(WindowId id, HWND hwnd, UINT message, WPARAM wPar
   // Windows reports the buttons as they are after the event, as the layer wants them.
   e.shift = shiftStateFromMouse(wParam, altDown());
   switch (message) {
-    case WM_LBUTTONDBLCLK: e.shift |= ssDouble; [[fallthrough]];
+    case WM_LBUTTONDBLCLK:
     case WM_LBUTTONDOWN: e.kind = Event::Kind::ButtonDown; e.button = MouseButton::Left; break;
-    case WM_RBUTTONDBLCLK: e.shift |= ssDouble; [[fallthrough]];
+    case WM_RBUTTONDBLCLK:
     case WM_RBUTTONDOWN: e.kind = Event::Kind::ButtonDown; e.button = MouseButton::Right; break;
-    case WM_MBUTTONDBLCLK: e.shift |= ssDouble; [[fallthrough]];
+    case WM_MBUTTONDBLCLK:
     case WM_MBUTTONDOWN: e.kind = Event::Kind::ButtonDown; e.button = MouseButton::Middle; break;
     case WM_LBUTTONUP: e.kind = Event::Kind::ButtonUp; e.button = MouseButton::Left; break;
     case WM_RBUTTONUP: e.kind = Event::Kind::ButtonUp; e.button = MouseButton::Right; break;
