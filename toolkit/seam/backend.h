@@ -3,8 +3,11 @@
 // A backend knows windows, pixels, pointer events, timers, fonts and message boxes; it knows
 // nothing of components. It reports what happened as small Event records and the layer
 // decides what they mean (who gets a pointer move, what a tick does). Each windowing
-// system's backend lives in its own folder beside this file (toolkit/x11, toolkit/win32);
-// the layer's tests use an in-memory one (tests/support/memory_backend.*).
+// system's backend has its own folder beside the seam's (toolkit/x11, toolkit/wayland,
+// toolkit/win32), with what the drawn backends share in toolkit/drawn and what the POSIX
+// ones share in toolkit/posix; the layer's tests use an in-memory one
+// (tests/support/memory_backend.*). All of them build on this folder and on nothing else of
+// the layer.
 #pragma once
 
 #include <cstdint>
