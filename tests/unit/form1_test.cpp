@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "Unit1.h"
 #include "layer_fixture.h"
 #include "toolkit/seam/errors.h"
+#include "ui/Unit1.h"
 
 namespace {
 
