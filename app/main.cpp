@@ -1,6 +1,6 @@
 // The program's entry: the application shell's three calls.
-#include "application.h"
-#include "Unit1.h"
+#include "toolkit/application.h"
+#include "ui/Unit1.h"
 
 int main() {
   return tk::RunProgram(

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixels.h"
+#include "toolkit/seam/pixels.h"
 
 namespace packaging {
 

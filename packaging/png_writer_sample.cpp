@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
 #include "png_writer.h"
+#include "toolkit/bmp.h"
 
 namespace {
 

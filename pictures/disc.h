@@ -1,7 +1,7 @@
 // The two pictures the window shows: a shaded red disc, and the same disc lit.
 #pragma once
 
-#include "pixels.h"
+#include "toolkit/seam/pixels.h"
 
 namespace pictures {
 

@@ -1,6 +1,6 @@
 #include "icon.h"
 
-#include "bmp.h"
+#include "toolkit/bmp.h"
 
 namespace pictures {
 

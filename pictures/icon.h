@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixels.h"
+#include "toolkit/seam/pixels.h"
 
 namespace pictures {
 

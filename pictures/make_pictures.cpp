@@ -12,7 +12,7 @@
 
 #include "disc.h"
 #include "icon.h"
-#include "bmp.h"
+#include "toolkit/bmp.h"
 
 namespace {
 

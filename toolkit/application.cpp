@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "bmp.h"
-#include "errors.h"
 #include "form.h"
-#include "os.h"
 #include "resources.h"
 #include "timer.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/seam/os.h"
 
 namespace tk {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "backend.h"
 #include "component.h"
-#include "pixels.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk {
 

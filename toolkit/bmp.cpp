@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 

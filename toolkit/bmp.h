@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "pixels.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk {
 

@@ -8,8 +8,8 @@
 
 #include <cstddef>
 
-#include "geometry.h"
-#include "pixels.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk {
 

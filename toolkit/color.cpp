@@ -5,20 +5,6 @@
 
 namespace tk {
 
-Rgb systemColorRgb(SystemColor c) {
-  switch (c) {
-    // The light grey of today's desktop themes for dialogs and button faces.
-    case SystemColor::BtnFace: return makeRgb(240, 240, 240);
-    case SystemColor::BtnShadow: return makeRgb(160, 160, 160);
-    case SystemColor::BtnHighlight: return makeRgb(255, 255, 255);
-    case SystemColor::BtnText: return makeRgb(0, 0, 0);
-    case SystemColor::Window: return makeRgb(255, 255, 255);
-    case SystemColor::WindowText: return makeRgb(0, 0, 0);
-    case SystemColor::ScrollBar: return makeRgb(200, 200, 200);
-  }
-  return 0;
-}
-
 Rgb TColor::toRgb() const {
   return system_ ? systemColorRgb(static_cast<SystemColor>(value_)) : value_;
 }

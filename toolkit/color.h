@@ -4,19 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "pixels.h"
+#include "toolkit/seam/pixels.h"
+#include "toolkit/seam/system_colors.h"
 
 namespace tk {
-
-enum class SystemColor : unsigned char {
-  BtnFace,       // the face of buttons, and the background of dialogs and forms
-  BtnShadow,
-  BtnHighlight,
-  BtnText,
-  Window,
-  WindowText,
-  ScrollBar,     // the track of a scroll bar
-};
 
 class TColor {
  public:
@@ -40,9 +31,6 @@ inline constexpr TColor clBtnText = TColor::system(SystemColor::BtnText);
 inline constexpr TColor clWindow = TColor::system(SystemColor::Window);
 inline constexpr TColor clWindowText = TColor::system(SystemColor::WindowText);
 inline constexpr TColor clScrollBar = TColor::system(SystemColor::ScrollBar);
-
-// The system colours' values: the one place they are defined.
-Rgb systemColorRgb(SystemColor c);
 
 // "clBtnFace", "clRed", ... as a description spells them.
 std::optional<TColor> colorFromName(const std::string& name);

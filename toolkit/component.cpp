@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "errors.h"
 #include "reader.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 

@@ -3,8 +3,8 @@
 
 #include "component.h"
 #include "events.h"
-#include "geometry.h"
-#include "pixels.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk {
 

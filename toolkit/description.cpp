@@ -5,7 +5,7 @@
 #include <cctype>
 #include <limits>
 
-#include "errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "backend.h"
 #include "component.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk {
 

@@ -4,14 +4,14 @@
 #include <string_view>
 
 #include "application.h"
-#include "bands.h"
 #include "control.h"
 #include "description.h"
-#include "errors.h"
 #include "published.h"
 #include "reader.h"
 #include "resources.h"
 #include "scaling.h"
+#include "toolkit/seam/bands.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 
@@ -335,7 +335,7 @@ void TForm::paintNow(const Rect& area) {
   }
   ink = ink.intersected(whole);
   forEachBand(ink, [&](const Rect& part) {
-    const PixelBand band = backend.lendBand(window_, part);
+    const PixelBand band = backend.lendBand(window_, part, clientSize_);
     Canvas canvas(band);
     paintBand(canvas, display);
     backend.putPixels(window_, band);
@@ -343,7 +343,7 @@ void TForm::paintNow(const Rect& area) {
   if (ink == whole) return;
   const Rgb colour = Color.toRgb();
   if (ink.empty()) {
-    backend.fillPixels(window_, whole, colour);
+    backend.fillPixels(window_, whole, clientSize_, colour);
     return;
   }
   // Above and below the ink the whole width, beside it the ink's rows.
@@ -354,7 +354,7 @@ void TForm::paintNow(const Rect& area) {
       Rect{ink.right, ink.top, whole.right, ink.bottom},
   };
   for (const Rect& r : plain) {
-    if (!r.empty()) backend.fillPixels(window_, r, colour);
+    if (!r.empty()) backend.fillPixels(window_, r, clientSize_, colour);
   }
 }
 

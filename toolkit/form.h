@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
 #include "canvas.h"
 #include "color.h"
 #include "component.h"
 #include "events.h"
 #include "scrollbar.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk {
 

@@ -4,7 +4,7 @@
 
 #include "bmp.h"
 #include "canvas.h"
-#include "errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "geometry.h"
-#include "pixels.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk {
 

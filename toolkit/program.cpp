@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "application.h"
-#include "errors.h"
-#include "exit_codes.h"
-#include "os.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/seam/exit_codes.h"
+#include "toolkit/seam/os.h"
 
 namespace tk {
 

@@ -3,11 +3,11 @@
 #include <map>
 #include <new>
 
-#include "errors.h"
 #include "form.h"
 #include "image.h"
 #include "published.h"
 #include "timer.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 

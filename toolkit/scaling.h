@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "geometry.h"
+#include "toolkit/seam/geometry.h"
 
 namespace tk {
 

@@ -4,8 +4,8 @@
 // its range and turns presses and drags into new positions.
 #pragma once
 
-#include "geometry.h"
-#include "pixels.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk {
 

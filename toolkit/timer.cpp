@@ -1,8 +1,8 @@
 #include "timer.h"
 
 #include "application.h"
-#include "errors.h"
 #include "reader.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 

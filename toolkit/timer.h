@@ -4,9 +4,9 @@
 // and a handler, and raises EOutOfResources when the system refuses.
 #pragma once
 
-#include "backend.h"
 #include "component.h"
 #include "events.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk {
 

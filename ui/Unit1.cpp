@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "published.h"
+#include "toolkit/published.h"
 
 TForm1* Form1 = nullptr;
 

@@ -4,9 +4,9 @@
 // (Image1 shows the hover picture).
 #pragma once
 
-#include "form.h"
-#include "image.h"
-#include "timer.h"
+#include "toolkit/form.h"
+#include "toolkit/image.h"
+#include "toolkit/timer.h"
 
 class TForm1 : public tk::TForm {
  public:  // published

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "Unit1.h"
-#include "application.h"
-#include "resources.h"
+#include "toolkit/application.h"
+#include "toolkit/resources.h"
+#include "ui/Unit1.h"
 
 namespace fuzzing {
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "bmp.h"
-#include "errors.h"
+#include "toolkit/bmp.h"
+#include "toolkit/seam/errors.h"
 
 namespace {
 

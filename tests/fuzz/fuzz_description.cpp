@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "application.h"
-#include "errors.h"
 #include "form1_from_text.h"
 #include "memory_backend.h"
+#include "toolkit/application.h"
+#include "toolkit/seam/errors.h"
 
 namespace {
 

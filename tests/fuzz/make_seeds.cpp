@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
 #include "pictures/disc.h"
 #include "pictures/icon.h"
+#include "toolkit/bmp.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/exit_codes.h"
+#include "toolkit/seam/exit_codes.h"
 #include "toolkit/posix/process_info.h"
 
 namespace {

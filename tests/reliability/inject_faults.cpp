@@ -33,7 +33,7 @@
 #include <cstring>
 #include <new>
 
-#include "graphics.h"
+#include "toolkit/graphics.h"
 
 namespace {
 

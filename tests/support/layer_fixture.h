@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "application.h"
 #include "memory_backend.h"
+#include "toolkit/application.h"
 
 namespace testing_backend {
 

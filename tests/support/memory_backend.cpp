@@ -78,15 +78,17 @@ void MemoryBackend::showWindow(tk::WindowId window, tk::ShowState state) {
   r.state = state;
 }
 
-tk::PixelBand MemoryBackend::lendBand(tk::WindowId window, const tk::Rect& area) {
-  const auto& r = windows.at(window);
-  if (area.intersected(tk::Rect::fromSize(0, 0, r.client.width, r.client.height)) != area)
-    throw std::logic_error("a band reaches outside the client");
+tk::PixelBand MemoryBackend::lendBand(tk::WindowId window, const tk::Rect& area,
+                                      tk::Size client) {
+  static_cast<void>(windows.at(window));  // a window that is not there fails the test
+  if (area.intersected(tk::Rect::fromSize(0, 0, client.width, client.height)) != area)
+    throw std::logic_error("a band reaches outside the client it is painted for");
   try {
     lent_ = bandMemory_.lend(area);
   } catch (const std::invalid_argument& e) {
     throw std::logic_error(e.what());
   }
+  lent_.client = client;
   return lent_;
 }
 
@@ -96,6 +98,10 @@ void MemoryBackend::putPixels(tk::WindowId window, const tk::PixelBand& band) {
   lent_ = tk::PixelBand{};
   if (onPut) onPut();
   auto& r = windows.at(window);
+  if (band.client != r.client) {
+    ++r.staleBands;
+    return;
+  }
   ++putCount;
   r.puts.push_back(band.area);
   if (r.screen.width != r.client.width || r.screen.height != r.client.height) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "bands.h"
-#include "event_queue.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/bands.h"
+#include "toolkit/seam/event_queue.h"
 
 namespace testing_backend {
 
@@ -22,6 +22,7 @@ struct WindowRecord {
   tk::Size client;
   tk::PixelImage screen;  // what putPixels delivered, client-sized
   std::vector<tk::Rect> puts;  // the bands' areas, in the order they came
+  int staleBands = 0;          // bands painted for another size than the client's, dropped
 };
 
 class MemoryBackend : public tk::Backend {
@@ -79,9 +80,10 @@ class MemoryBackend : public tk::Backend {
   [[nodiscard]] tk::Size clientSize(tk::WindowId window) const override {
     return windows.at(window).client;
   }
-  // Both hold the layer to the contract: a band too big, outside the client, or not the one
-  // lent last fails the test with std::logic_error.
-  tk::PixelBand lendBand(tk::WindowId window, const tk::Rect& area) override;
+  // Both hold the layer to the contract: a band too big, outside the client it is painted
+  // for, or not the one lent last fails the test with std::logic_error. A band painted for
+  // another size than the window has now is dropped, as a backend may.
+  tk::PixelBand lendBand(tk::WindowId window, const tk::Rect& area, tk::Size client) override;
   void putPixels(tk::WindowId window, const tk::PixelBand& band) override;
   tk::TimerId createTimer(unsigned intervalMs) override;
   void destroyTimer(tk::TimerId timer) override { timers.erase(timer); }

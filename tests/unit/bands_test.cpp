@@ -1,4 +1,4 @@
-#include "bands.h"
+#include "toolkit/seam/bands.h"
 
 #include <gtest/gtest.h>
 

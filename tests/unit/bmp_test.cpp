@@ -1,4 +1,4 @@
-#include "bmp.h"
+#include "toolkit/bmp.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "description.h"
+#include "toolkit/description.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace {
 

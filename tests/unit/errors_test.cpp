@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "toolkit/seam/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "event_queue.h"
+#include "toolkit/seam/event_queue.h"
 
 namespace {
 

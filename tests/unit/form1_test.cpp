@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "Unit1.h"
-#include "errors.h"
 #include "layer_fixture.h"
+#include "toolkit/seam/errors.h"
+#include "ui/Unit1.h"
 
 namespace {
 
@@ -77,6 +77,34 @@ TEST_F(Form1Read, EachImageHasItsOwnPixelStoreAndTheNormalCopiesAreEqual) {
   EXPECT_FALSE(b2->sharesStoreWith(*b3));
   EXPECT_EQ(*b1->image(), *b3->image());
   EXPECT_NE(*b1->image(), *b2->image());
+}
+
+// A paint is for the size the form has taken, not the one the window has meanwhile: a
+// backend drops the bands of a paint for an old size, and the Resized event brings the
+// paint of the whole new client.
+TEST_F(Form1Read, PaintsForTheClientSizeItHasTaken) {
+  tk::Application->CreateForm(Form1);
+  Form1->show(tk::ShowState::Normal);
+  pump();
+  const tk::WindowId window = backend->mainWindow();
+  auto& w = backend->record(window);
+  ASSERT_EQ(w.staleBands, 0);
+  const std::size_t puts = w.puts.size();
+
+  backend->postResize(window, 300, 250);
+  Form1->invalidate();
+  Form1->paintPending();  // before the form takes the Resized event
+  EXPECT_GT(w.staleBands, 0);
+  EXPECT_EQ(w.puts.size(), puts);
+
+  const int stale = w.staleBands;
+  pump();
+  EXPECT_EQ(w.staleBands, stale);
+  ASSERT_EQ(w.screen.width, 300);
+  ASSERT_EQ(w.screen.height, 250);
+  tk::Rect painted;
+  for (std::size_t i = puts; i < w.puts.size(); ++i) painted = painted.united(w.puts[i]);
+  EXPECT_EQ(painted, tk::Rect::fromSize(0, 0, 300, 250));
 }
 
 TEST_F(Form1Read, ScalesControlsByTheMeasuredTextHeight) {

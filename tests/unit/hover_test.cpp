@@ -2,10 +2,10 @@
 // in-memory backend standing in for the window system.
 #include <gtest/gtest.h>
 
-#include "Unit1.h"
-#include "color.h"
-#include "errors.h"
 #include "layer_fixture.h"
+#include "toolkit/color.h"
+#include "toolkit/seam/errors.h"
+#include "ui/Unit1.h"
 #include "walks.h"
 
 #include <new>

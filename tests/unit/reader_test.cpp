@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "bmp.h"
-#include "errors.h"
-#include "form.h"
-#include "image.h"
 #include "layer_fixture.h"
-#include "published.h"
-#include "timer.h"
+#include "toolkit/bmp.h"
+#include "toolkit/form.h"
+#include "toolkit/image.h"
+#include "toolkit/published.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/timer.h"
 
 namespace {
 

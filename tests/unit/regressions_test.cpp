@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "../fuzz/form1_from_text.h"
-#include "bmp.h"
-#include "errors.h"
 #include "layer_fixture.h"
+#include "toolkit/bmp.h"
+#include "toolkit/seam/errors.h"
 
 namespace {
 

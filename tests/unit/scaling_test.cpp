@@ -1,4 +1,4 @@
-#include "scaling.h"
+#include "toolkit/scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/bands.h"
+#include "toolkit/seam/bands.h"
 #include "toolkit/win32/mapping.h"
 #include "toolkit/win32/win32_backend.h"
 
@@ -161,7 +161,7 @@ TEST_F(Win32BackendTest, MouseMessagesBecomePointerEvents) {
       {WM_LBUTTONDOWN, MK_LBUTTON, 83, 67, Kind::ButtonDown, tk::MouseButton::Left, tk::ssLeft},
       {WM_LBUTTONUP, 0, 600, 10, Kind::ButtonUp, tk::MouseButton::Left, 0},
       {WM_LBUTTONDBLCLK, MK_LBUTTON, 83, 67, Kind::ButtonDown, tk::MouseButton::Left,
-       tk::ssLeft | tk::ssDouble},
+       tk::ssLeft},
       {WM_LBUTTONUP, 0, 83, 67, Kind::ButtonUp, tk::MouseButton::Left, 0},
       {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 5, 6, Kind::ButtonDown, tk::MouseButton::Right,
        tk::ssRight | tk::ssCtrl},
@@ -421,7 +421,7 @@ TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
   // As the layer puts an area of a client-sized picture: in bands the backend lends.
   const auto put = [&](const tk::PixelImage& image, const tk::Rect& area) {
     tk::forEachBand(area, [&](const tk::Rect& part) {
-      const tk::PixelBand band = backend.lendBand(form, part);
+      const tk::PixelBand band = backend.lendBand(form, part, size);
       tk::copyToBand(image, band);
       backend.putPixels(form, band);
     });

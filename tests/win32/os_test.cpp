@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "toolkit/application.h"
-#include "toolkit/os.h"
+#include "toolkit/seam/os.h"
 
 namespace {
 

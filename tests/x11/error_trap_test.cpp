@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backend_fixture.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 #include "toolkit/x11/properties.h"
 
 namespace x11test {

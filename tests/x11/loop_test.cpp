@@ -116,7 +116,7 @@ TEST_F(X11Loop, PointerMovesAndClicksInClientCoordinates) {
   const Expected expected[] = {
       {Kind::ButtonDown, tk::MouseButton::Left, tk::ssLeft},
       {Kind::ButtonUp, tk::MouseButton::Left, 0},
-      {Kind::ButtonDown, tk::MouseButton::Left, tk::ssLeft | tk::ssDouble},
+      {Kind::ButtonDown, tk::MouseButton::Left, tk::ssLeft},
       {Kind::ButtonUp, tk::MouseButton::Left, 0},
       {Kind::ButtonDown, tk::MouseButton::Right, tk::ssRight},
       {Kind::ButtonUp, tk::MouseButton::Right, 0},

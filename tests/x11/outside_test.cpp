@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 #include "toolkit/x11/outside.h"
 #include "xtest.h"
 

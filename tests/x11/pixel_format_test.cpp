@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 #include "toolkit/x11/pixel_format.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "backend_fixture.h"
-#include "toolkit/bands.h"
+#include "toolkit/seam/bands.h"
 
 namespace x11test {
 namespace {
@@ -26,7 +26,7 @@ void putArea(tk::Backend& backend, tk::WindowId w, const tk::PixelImage& image,
              const tk::Rect& area, int rows) {
   for (int top = area.top; top < area.bottom; top += rows) {
     const tk::Rect part{area.left, top, area.right, std::min(area.bottom, top + rows)};
-    const tk::PixelBand band = backend.lendBand(w, part);
+    const tk::PixelBand band = backend.lendBand(w, part, tk::Size{image.width, image.height});
     tk::copyToBand(image, band);
     backend.putPixels(w, band);
   }
@@ -73,7 +73,7 @@ TEST_P(X11Pixels, OnlyTheAreaIsPutAndEveryPixelArrivesExactly) {
   const tk::Rect strip{area.right, 0, size.width, size.height};
   // Reaching past the client: what lies outside is dropped.
   backend().fillPixels(w, tk::Rect{strip.left, strip.top, strip.right + 50, strip.bottom + 50},
-                       filled);
+                       size, filled);
   tk::Event ignored;
   while (backend().nextEvent(ignored, false)) {
   }

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "backend_fixture.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 #include "toolkit/x11/create.h"
 
 namespace x11test {

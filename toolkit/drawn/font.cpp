@@ -13,7 +13,7 @@
 
 #include "face.h"
 #include "paint.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::drawn {
 

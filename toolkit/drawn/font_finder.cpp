@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::drawn {
 

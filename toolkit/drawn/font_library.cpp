@@ -10,7 +10,7 @@
 #include "face.h"
 #include "font_finder.h"
 #include "fonts.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::drawn {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/backend.h"
-#include "toolkit/geometry.h"
-#include "toolkit/pixels.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk::drawn {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fonts.h"
-#include "toolkit/backend.h"
-#include "toolkit/geometry.h"
-#include "toolkit/pixels.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk::drawn {
 

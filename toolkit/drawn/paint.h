@@ -2,8 +2,8 @@
 // by coverage. Everything is clipped to the image.
 #pragma once
 
-#include "toolkit/geometry.h"
-#include "toolkit/pixels.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk::drawn {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 #include "quoted.h"
 
 namespace tk::posix {

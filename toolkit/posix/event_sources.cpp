@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "toolkit/os.h"
+#include "toolkit/seam/os.h"
 
 namespace tk::posix {
 

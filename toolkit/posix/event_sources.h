@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk::posix {
 

@@ -11,8 +11,8 @@
 
 #include "backend_choice.h"
 #include "process_info.h"
-#include "toolkit/errors.h"
-#include "toolkit/os.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/seam/os.h"
 #ifdef TK_BACKENDS_LINKED_IN
 #include "toolkit/wayland/create.h"
 #include "toolkit/x11/create.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "toolkit/os.h"
+#include "toolkit/seam/os.h"
 
 namespace tk::posix {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/geometry.h"
+#include "toolkit/seam/geometry.h"
 
 namespace tk::wayland {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk::wayland {
 

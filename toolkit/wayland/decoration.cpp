@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/color.h"
+#include "toolkit/seam/system_colors.h"
 
 namespace tk::wayland {
 

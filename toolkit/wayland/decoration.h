@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "toolkit/geometry.h"
-#include "toolkit/pixels.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk::wayland {
 

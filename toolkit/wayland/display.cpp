@@ -12,10 +12,10 @@
 #include <memory>
 #include <string_view>
 
-#include "toolkit/errors.h"
-#include "toolkit/exit_codes.h"
 #include "toolkit/posix/process_info.h"
 #include "toolkit/posix/quoted.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/seam/exit_codes.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
 

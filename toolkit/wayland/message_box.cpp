@@ -4,7 +4,7 @@
 #include "output_scale.h"
 #include "pointer_rules.h"
 #include "seat.h"
-#include "toolkit/color.h"
+#include "toolkit/seam/system_colors.h"
 
 namespace tk::wayland {
 

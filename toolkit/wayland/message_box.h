@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "seat.h"
-#include "toolkit/backend.h"
 #include "toolkit/drawn/message_box.h"
-#include "toolkit/event_queue.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/event_queue.h"
 #include "toplevel.h"
 
 namespace tk::wayland {

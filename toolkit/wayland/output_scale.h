@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-#include "toolkit/geometry.h"
+#include "toolkit/seam/geometry.h"
 
 namespace tk::wayland {
 

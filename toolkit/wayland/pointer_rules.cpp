@@ -1,7 +1,5 @@
 #include "pointer_rules.h"
 
-#include <cstdlib>
-
 namespace tk::wayland {
 
 MouseButton mouseButtonOf(std::uint32_t code) {
@@ -25,7 +23,7 @@ std::optional<Event> PointerRules::move(WindowId window, Point pos, bool overCli
 }
 
 std::optional<Event> PointerRules::button(WindowId window, MouseButton which, bool down,
-                                          Point pos, bool overClient, std::uint32_t timeMs) {
+                                          Point pos, bool overClient) {
   const ShiftState flag = shiftFlagOf(which);
   if (flag == 0) return std::nullopt;
   Event e;
@@ -38,16 +36,6 @@ std::optional<Event> PointerRules::button(WindowId window, MouseButton which, bo
     heldIn_ = window;
     e.kind = Event::Kind::ButtonDown;
     e.shift = held_;
-    const bool twice = lastClick_.window == window && lastClick_.button == which &&
-                       timeMs - lastClick_.time <= kDoubleClickMs &&
-                       std::abs(pos.x - lastClick_.pos.x) <= kDoubleClickDistance &&
-                       std::abs(pos.y - lastClick_.pos.y) <= kDoubleClickDistance;
-    if (twice) {
-      e.shift |= ssDouble;
-      lastClick_ = {};  // a third press starts over
-    } else {
-      lastClick_ = Click{window, which, timeMs, pos};
-    }
     return e;
   }
   // A release ends what its press began wherever the pointer is; one whose press was never
@@ -71,7 +59,6 @@ std::optional<Event> PointerRules::leave(WindowId window) {
 void PointerRules::reset() {
   held_ = 0;
   heldIn_ = 0;
-  lastClick_ = {};
 }
 
 }  // namespace tk::wayland

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk::wayland {
 
@@ -24,30 +24,19 @@ MouseButton mouseButtonOf(std::uint32_t evdevCode);
 
 class PointerRules {
  public:
-  // A second press of the same button closer than this in time and distance is a double
-  // click, as on X11.
-  static constexpr std::uint32_t kDoubleClickMs = 500;
-  static constexpr int kDoubleClickDistance = 4;
-
   // The pointer at `pos` (client coordinates, buffer pixels); overClient says whether that
   // is over the client area rather than the frame or outside.
   std::optional<Event> move(WindowId window, Point pos, bool overClient) const;
   std::optional<Event> button(WindowId window, MouseButton which, bool down, Point pos,
-                              bool overClient, std::uint32_t timeMs);
+                              bool overClient);
   std::optional<Event> leave(WindowId window);
-  // Forgets held buttons and the last click, as when a modal box takes over.
+  // Forgets held buttons, as when a modal box takes over.
   void reset();
   [[nodiscard]] ShiftState held() const { return held_; }
 
  private:
   ShiftState held_ = 0;  // buttons whose press was reported and whose release was not
   WindowId heldIn_ = 0;
-  struct Click {
-    WindowId window = 0;
-    MouseButton button = MouseButton::None;
-    std::uint32_t time = 0;
-    Point pos;
-  } lastClick_;
 };
 
 }  // namespace tk::wayland

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "display.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::wayland {
 

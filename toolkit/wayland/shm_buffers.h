@@ -11,8 +11,8 @@
 #include "buffer_slots.h"
 #include <cstddef>
 
-#include "toolkit/geometry.h"
-#include "toolkit/pixels.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 struct wl_buffer;
 struct wl_surface;

@@ -8,7 +8,7 @@
 
 #include "display.h"
 #include "pointer_rules.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
 
@@ -278,9 +278,9 @@ void Toplevel::put(const PixelImage& image, const Rect& area) {
   awaitingContent_ = false;
 }
 
-Rgb* Toplevel::bandInFrame(const Rect& area) {
+Rgb* Toplevel::bandInFrame(const Rect& area, Size paintedFor) {
   const Size client = clientSize();
-  if (layerSize_ != client ||
+  if (paintedFor != client ||
       area.intersected(Rect::fromSize(0, 0, client.width, client.height)) != area) {
     return nullptr;
   }
@@ -294,7 +294,7 @@ void Toplevel::put(const PixelBand& band) {
   // A paint for a size the window no longer has: the Resized event on its way brings a
   // paint of the whole new client.
   const Size client = clientSize();
-  if (layerSize_ != client || band.pixels == nullptr || band.area.empty() || !beginFrame())
+  if (band.client != client || band.pixels == nullptr || band.area.empty() || !beginFrame())
     return;
   const Point o = clientOrigin();
   const Rect inFrame = band.area.translated(o.x, o.y);

@@ -16,7 +16,7 @@
 #include "decoration.h"
 #include "output_scale.h"
 #include "shm_buffers.h"
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 
 struct wl_surface;
 struct wl_seat;
@@ -74,12 +74,11 @@ class Toplevel {
   // band of the layer's paint (its area in client coordinates, its rows packed).
   void put(const PixelImage& image, const Rect& area);
   void put(const PixelBand& band);
-  // Memory of the next frame that a band of the client (area in client coordinates) can be
-  // painted into where it is, so that put() need not copy it: whole rows of the buffer, as
-  // with the compositor's frame at the layer's size. nullptr where the band must be copied.
-  [[nodiscard]] Rgb* bandInFrame(const Rect& area);
-  // The layer has taken the Resized event for this size: its paints are for it from now.
-  void layerKnows(Size size) { layerSize_ = size; }
+  // Memory of the next frame that a band of the client (area in client coordinates, of a
+  // paint for a client of size paintedFor) can be painted into where it is, so that put()
+  // need not copy it: whole rows of the buffer, as with the compositor's frame at the
+  // window's size. nullptr where the band must be copied or will be dropped.
+  [[nodiscard]] Rgb* bandInFrame(const Rect& area, Size paintedFor);
   // Commits the frame being put together, or an acknowledged configure, if there is one
   // and the client's pixels for the current size are in.
   void flush();
@@ -159,7 +158,6 @@ class Toplevel {
   int scale_ = 1;
   int committedScale_ = 1;
   Size committedOuter_;  // the size of the buffer last attached
-  Size layerSize_;       // the client size the layer paints for
   std::set<OutputKey> outputs_;
   bool needsCommit_ = false;     // an applied configure waits for a commit
   std::optional<std::uint32_t> ackSerial_;  // the configure to acknowledge with it

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "create.h"
-#include "toolkit/errors.h"
 #include "toolkit/posix/process_info.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::wayland {
 
@@ -92,8 +92,6 @@ WindowId WaylandBackend::createWindow(const WindowRequest& request) {
   auto t = std::make_unique<Toplevel>(
       display_, [this](const Event& e) { dispatch(e); }, id, options);
   t->awaitConfigure();
-  // The layer asks for the size once the window exists; events tell it later changes.
-  t->layerKnows(t->clientSize());
   windows_.emplace(id, std::move(t));
   return id;
 }
@@ -113,17 +111,19 @@ Size WaylandBackend::clientSize(WindowId window) const {
   return t != nullptr ? t->clientSize() : Size{};
 }
 
-PixelBand WaylandBackend::lendBand(WindowId window, const Rect& area) {
+PixelBand WaylandBackend::lendBand(WindowId window, const Rect& area, Size client) {
   // Whole rows of the frame are painted where they are; any other band in ordinary memory,
   // copied into the frame at putPixels. Either way putPixels makes the pixels opaque, as
   // weston wants the X byte.
   if (Toplevel* t = find(window)) {
     if (area.width() * area.height() <= kMaxBandPixels) {
-      if (Rgb* inFrame = t->bandInFrame(area)) return PixelBand{area, inFrame};
+      if (Rgb* inFrame = t->bandInFrame(area, client)) return PixelBand{area, inFrame, client};
     }
   }
   try {
-    return bands_.lend(area);
+    PixelBand band = bands_.lend(area);
+    band.client = client;
+    return band;
   } catch (const std::invalid_argument&) {
     throw EOutOfResources("Out of memory for the window's pixels");
   }
@@ -164,17 +164,10 @@ void WaylandBackend::seatInput(const SeatInput& input) {
 void WaylandBackend::dispatch(const Event& event) {
   if (modal_.repaint != nullptr &&
       (event.kind == Event::Kind::Expose || event.kind == Event::Kind::Resized)) {
-    handOver(event);
     if (*modal_.repaint) (*modal_.repaint)(event);
     return;
   }
   queue_.push(event);
-}
-
-void WaylandBackend::handOver(const Event& event) {
-  // The layer's paints are for the new size from now on; those for the old one are dropped.
-  if (event.kind != Event::Kind::Resized) return;
-  if (Toplevel* t = find(event.window)) t->layerKnows(event.size);
 }
 
 bool WaylandBackend::overClient(const Toplevel& t, const Toplevel::Hit& hit) const {
@@ -198,7 +191,7 @@ void WaylandBackend::windowInput(Toplevel& t, const SeatInput& input) {
       const Toplevel::Hit hit = t.hit(input.x, input.y);
       const bool over = overClient(t, hit);
       if (auto e = pointer_.button(t.id(), mouseButtonOf(input.code), input.down, hit.client,
-                                   over, input.timeMs)) {
+                                   over)) {
         dispatch(*e);
       } else if (!input.down) {
         t.frameRelease(hit.part, input.code);
@@ -229,10 +222,7 @@ void WaylandBackend::waitForReady(int timeoutMs) {
 bool WaylandBackend::nextEvent(Event& event, bool wait) {
   bool looked = false;
   for (;;) {
-    if (queue_.pop(event)) {
-      handOver(event);
-      return true;
-    }
+    if (queue_.pop(event)) return true;
     if (sources_.take(event)) return true;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.

@@ -18,11 +18,11 @@
 #include "message_box.h"
 #include "pointer_rules.h"
 #include "seat.h"
-#include "toolkit/backend.h"
-#include "toolkit/bands.h"
 #include "toolkit/drawn/fonts.h"
-#include "toolkit/event_queue.h"
 #include "toolkit/posix/event_sources.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/bands.h"
+#include "toolkit/seam/event_queue.h"
 #include "toplevel.h"
 
 namespace tk::wayland {
@@ -43,7 +43,7 @@ class WaylandBackend final : public Backend, private SeatSink {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  PixelBand lendBand(WindowId window, const Rect& area) override;
+  PixelBand lendBand(WindowId window, const Rect& area, Size client) override;
   void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override { return sources_.addTimer(intervalMs); }
@@ -63,7 +63,6 @@ class WaylandBackend final : public Backend, private SeatSink {
   // of the window's own frame.
   void windowInput(Toplevel& t, const SeatInput& input);
   // The layer takes `event` now, from the queue or at once under a box.
-  void handOver(const Event& event);
 
   Toplevel* find(WindowId window) const;
   Toplevel* find(wl_surface* surface) const;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "toolkit/geometry.h"
-#include "toolkit/pixels.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 #include "win32.h"
 
 namespace tk::win32 {

@@ -3,7 +3,7 @@
 // tested without a window.
 #pragma once
 
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 #include "win32.h"
 
 namespace tk::win32 {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "errors.h"
-#include "os.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/seam/os.h"
 
 namespace tk {
 

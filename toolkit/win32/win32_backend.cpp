@@ -5,7 +5,7 @@
 
 #include "mapping.h"
 #include "text.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk {
 
@@ -283,7 +283,12 @@ Size Win32Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.client;
 }
 
-PixelBand Win32Backend::lendBand(WindowId, const Rect& area) { return bands_.lend(area); }
+PixelBand Win32Backend::lendBand(WindowId, const Rect& area, Size client) {
+  // A band for an old size is shown all the same: GDI clips it to the window.
+  PixelBand band = bands_.lend(area);
+  band.client = client;
+  return band;
+}
 
 void Win32Backend::putPixels(WindowId window, const PixelBand& band) {
   WindowRecord* w = find(window);
@@ -362,11 +367,11 @@ void Win32Backend::mouseButton(WindowId id, HWND hwnd, UINT message, WPARAM wPar
   // Windows reports the buttons as they are after the event, as the layer wants them.
   e.shift = shiftStateFromMouse(wParam, altDown());
   switch (message) {
-    case WM_LBUTTONDBLCLK: e.shift |= ssDouble; [[fallthrough]];
+    case WM_LBUTTONDBLCLK:
     case WM_LBUTTONDOWN: e.kind = Event::Kind::ButtonDown; e.button = MouseButton::Left; break;
-    case WM_RBUTTONDBLCLK: e.shift |= ssDouble; [[fallthrough]];
+    case WM_RBUTTONDBLCLK:
     case WM_RBUTTONDOWN: e.kind = Event::Kind::ButtonDown; e.button = MouseButton::Right; break;
-    case WM_MBUTTONDBLCLK: e.shift |= ssDouble; [[fallthrough]];
+    case WM_MBUTTONDBLCLK:
     case WM_MBUTTONDOWN: e.kind = Event::Kind::ButtonDown; e.button = MouseButton::Middle; break;
     case WM_LBUTTONUP: e.kind = Event::Kind::ButtonUp; e.button = MouseButton::Left; break;
     case WM_RBUTTONUP: e.kind = Event::Kind::ButtonUp; e.button = MouseButton::Right; break;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "gdi.h"
-#include "toolkit/backend.h"
-#include "toolkit/bands.h"
-#include "toolkit/event_queue.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/bands.h"
+#include "toolkit/seam/event_queue.h"
 #include "win32.h"
 
 namespace tk::win32 {
@@ -37,7 +37,7 @@ class Win32Backend final : public Backend {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  PixelBand lendBand(WindowId window, const Rect& area) override;
+  PixelBand lendBand(WindowId window, const Rect& area, Size client) override;
   void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override;

@@ -11,8 +11,8 @@
 
 #include "outside.h"
 #include "toolkit/posix/process_info.h"
-#include "toolkit/errors.h"
-#include "toolkit/exit_codes.h"
+#include "toolkit/seam/errors.h"
+#include "toolkit/seam/exit_codes.h"
 
 // Xlib's private header, for the names of the extensions this connection has used: an
 // error handler must send no request, so they cannot be asked of the server. Last, for

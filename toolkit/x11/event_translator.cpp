@@ -1,7 +1,5 @@
 #include "event_translator.h"
 
-#include <cstdlib>
-
 #include "top_level.h"
 
 namespace tk::x11 {
@@ -32,10 +30,7 @@ ShiftState shiftStateOf(unsigned x) {
   return s;
 }
 
-void EventTranslator::resetPointer() {
-  held_ = 0;
-  lastClick_ = {};
-}
+void EventTranslator::resetPointer() { held_ = 0; }
 
 std::optional<Event> EventTranslator::button(const XButtonEvent& e, WindowId window, bool down,
                                              WindowEventState& state) {
@@ -56,16 +51,6 @@ std::optional<Event> EventTranslator::button(const XButtonEvent& e, WindowId win
   if (down) {
     ev.shift |= shiftFlagOf(which);
     held_ |= bit;
-    const bool twice = lastClick_.window == window && lastClick_.button == e.button &&
-                       e.time - lastClick_.time <= kDoubleClickMs &&
-                       std::abs(e.x - lastClick_.pos.x) <= kDoubleClickDistance &&
-                       std::abs(e.y - lastClick_.pos.y) <= kDoubleClickDistance;
-    if (twice) {
-      ev.shift |= ssDouble;
-      lastClick_ = {};  // a third press starts over
-    } else {
-      lastClick_ = Click{window, e.button, e.time, ev.pos};
-    }
   } else {
     ev.shift &= ~shiftFlagOf(which);
     held_ &= ~bit;

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "connection.h"
-#include "toolkit/backend.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk::x11 {
 
@@ -29,13 +29,8 @@ class EventTranslator {
   // The event for e, which belongs to the window `window` with the given state; nullopt for
   // events that report nothing (wheel buttons, Expose with more to come, crossings).
   std::optional<Event> translate(const XEvent& e, WindowId window, WindowEventState& state);
-  // Forgets held buttons and the last click, as when a modal box takes over.
+  // Forgets held buttons, as when a modal box takes over.
   void resetPointer();
-
-  // A second press of the same button closer than this in time and distance is a double
-  // click.
-  static constexpr unsigned long kDoubleClickMs = 500;
-  static constexpr int kDoubleClickDistance = 4;
 
  private:
   std::optional<Event> button(const XButtonEvent& e, WindowId window, bool down,
@@ -43,12 +38,6 @@ class EventTranslator {
 
   const Connection& c_;
   unsigned held_ = 0;  // our buttons whose press we saw and whose release we did not
-  struct Click {
-    WindowId window = 0;
-    unsigned button = 0;
-    Time time = 0;
-    Point pos;
-  } lastClick_;
 };
 
 // Buttons and modifiers from an X state mask.

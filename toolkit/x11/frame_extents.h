@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "connection.h"
-#include "toolkit/geometry.h"
+#include "toolkit/seam/geometry.h"
 
 namespace tk::x11 {
 

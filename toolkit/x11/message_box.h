@@ -8,8 +8,8 @@
 
 #include "connection.h"
 #include "pixel_upload.h"
-#include "toolkit/backend.h"
 #include "toolkit/drawn/fonts.h"
+#include "toolkit/seam/backend.h"
 
 namespace tk::x11 {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::x11 {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/geometry.h"
+#include "toolkit/seam/geometry.h"
 #include "toolkit/posix/quoted.h"
 
 namespace tk::x11 {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "toolkit/posix/process_info.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::x11 {
 

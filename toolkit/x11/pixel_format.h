@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "connection.h"
-#include "toolkit/pixels.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk::x11 {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <new>
 
-#include "toolkit/backend.h"
-#include "toolkit/bands.h"
-#include "toolkit/errors.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/bands.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::x11 {
 

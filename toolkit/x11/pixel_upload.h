@@ -8,9 +8,9 @@
 
 #include "connection.h"
 #include "pixel_format.h"
-#include "toolkit/backend.h"
-#include "toolkit/geometry.h"
-#include "toolkit/pixels.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/geometry.h"
+#include "toolkit/seam/pixels.h"
 
 namespace tk::x11 {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "connection.h"
-#include "toolkit/backend.h"
-#include "toolkit/geometry.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/geometry.h"
 
 namespace tk::x11 {
 

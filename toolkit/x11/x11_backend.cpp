@@ -10,10 +10,10 @@
 #include "create.h"
 #include "density.h"
 #include "message_box.h"
-#include "toolkit/posix/process_info.h"
 #include "properties.h"
 #include "startup_notification.h"
-#include "toolkit/errors.h"
+#include "toolkit/posix/process_info.h"
+#include "toolkit/seam/errors.h"
 
 namespace tk::x11 {
 
@@ -258,12 +258,16 @@ Size X11Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.events.size;
 }
 
-PixelBand X11Backend::lendBand(WindowId window, const Rect& area) {
+PixelBand X11Backend::lendBand(WindowId window, const Rect& area, Size client) {
   const WindowRecord* w = find(window);
   const bool large = w != nullptr && static_cast<long>(w->events.size.width) *
                                              w->events.size.height >
                                          PixelUploader::kSharedFromPixels;
-  return uploader_.lend(area, large);
+  // A band for an old size is shown all the same: the server clips it to the window, and
+  // the paint the Resized event brings covers it.
+  PixelBand band = uploader_.lend(area, large);
+  band.client = client;
+  return band;
 }
 
 void X11Backend::putPixels(WindowId window, const PixelBand& band) {
@@ -272,7 +276,7 @@ void X11Backend::putPixels(WindowId window, const PixelBand& band) {
   uploader_.put(w->xid, band);
 }
 
-void X11Backend::fillPixels(WindowId window, const Rect& area, Rgb colour) {
+void X11Backend::fillPixels(WindowId window, const Rect& area, Size /*client*/, Rgb colour) {
   WindowRecord* w = find(window);
   if (w == nullptr || w->application) return;
   uploader_.fill(w->xid, area, colour);

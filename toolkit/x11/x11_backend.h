@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "connection.h"
-#include "toolkit/posix/event_sources.h"
 #include "event_translator.h"
 #include "frame_extents.h"
 #include "pixel_upload.h"
-#include "toolkit/backend.h"
 #include "toolkit/drawn/fonts.h"
-#include "toolkit/event_queue.h"
+#include "toolkit/posix/event_sources.h"
+#include "toolkit/seam/backend.h"
+#include "toolkit/seam/event_queue.h"
 #include "top_level.h"
 
 namespace tk::x11 {
@@ -40,8 +40,8 @@ class X11Backend final : public Backend {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
-  PixelBand lendBand(WindowId window, const Rect& area) override;
-  void fillPixels(WindowId window, const Rect& area, Rgb colour) override;
+  PixelBand lendBand(WindowId window, const Rect& area, Size client) override;
+  void fillPixels(WindowId window, const Rect& area, Size client, Rgb colour) override;
   void putPixels(WindowId window, const PixelBand& band) override;
 
   TimerId createTimer(unsigned intervalMs) override;

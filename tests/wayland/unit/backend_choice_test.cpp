@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/errors.h"
+#include "toolkit/seam/errors.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class FakeBackend : public tk::Backend {
   void showWindow(tk::WindowId, tk::ShowState) override {}
   void destroyWindow(tk::WindowId) override {}
   [[nodiscard]] tk::Size clientSize(tk::WindowId) const override { return {}; }
-  tk::PixelBand lendBand(tk::WindowId, const tk::Rect&) override { return {}; }
+  tk::PixelBand lendBand(tk::WindowId, const tk::Rect&, tk::Size) override { return {}; }
   void putPixels(tk::WindowId, const tk::PixelBand&) override {}
   tk::TimerId createTimer(unsigned) override { return 0; }
   void destroyTimer(tk::TimerId) override {}

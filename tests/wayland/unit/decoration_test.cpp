@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/color.h"
+#include "toolkit/seam/system_colors.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ TEST(PointerRules, OutsideTheClientOnlyALeftPressThatBeganInsideIsReported) {
                         Case{MouseButton::Right, false}, Case{MouseButton::Middle, false}}) {
     PointerRules rules;
     if (c.held != MouseButton::None) {
-      ASSERT_TRUE(rules.button(kWindow, c.held, true, Point{10, 10}, true, 0));
+      ASSERT_TRUE(rules.button(kWindow, c.held, true, Point{10, 10}, true));
     }
     const auto outside = rules.move(kWindow, Point{600, -20}, false);
     EXPECT_EQ(outside.has_value(), c.reported) << static_cast<int>(c.held);
@@ -33,17 +33,17 @@ TEST(PointerRules, OutsideTheClientOnlyALeftPressThatBeganInsideIsReported) {
 
 TEST(PointerRules, PressesOnTheFrameAreTheFramesAndReleasesEndWhatTheirPressBegan) {
   PointerRules rules;
-  EXPECT_FALSE(rules.button(kWindow, MouseButton::Left, true, Point{5, -10}, false, 0))
+  EXPECT_FALSE(rules.button(kWindow, MouseButton::Left, true, Point{5, -10}, false))
       << "a press on the title bar moves the window";
-  EXPECT_FALSE(rules.button(kWindow, MouseButton::Left, false, Point{5, 5}, true, 10))
+  EXPECT_FALSE(rules.button(kWindow, MouseButton::Left, false, Point{5, 5}, true))
       << "its release was never the layer's";
   EXPECT_FALSE(rules.move(kWindow, Point{5, -10}, false));
 
-  const auto down = rules.button(kWindow, MouseButton::Left, true, Point{40, 40}, true, 20);
+  const auto down = rules.button(kWindow, MouseButton::Left, true, Point{40, 40}, true);
   ASSERT_TRUE(down);
   EXPECT_EQ(down->kind, Event::Kind::ButtonDown);
   EXPECT_EQ(down->shift & tk::ssLeft, tk::ssLeft);
-  const auto up = rules.button(kWindow, MouseButton::Left, false, Point{900, 900}, false, 30);
+  const auto up = rules.button(kWindow, MouseButton::Left, false, Point{900, 900}, false);
   ASSERT_TRUE(up) << "released outside, the capture still ends";
   EXPECT_EQ(up->kind, Event::Kind::ButtonUp);
   EXPECT_EQ(up->shift & tk::ssLeft, 0U);
@@ -53,32 +53,14 @@ TEST(PointerRules, PressesOnTheFrameAreTheFramesAndReleasesEndWhatTheirPressBega
 TEST(PointerRules, LeavingReportsNothingUnlessAHeldButtonWasTakenAway) {
   PointerRules rules;
   EXPECT_FALSE(rules.leave(kWindow)) << "the hover flag stays as it was";
-  ASSERT_TRUE(rules.button(kWindow, MouseButton::Left, true, Point{40, 40}, true, 0));
+  ASSERT_TRUE(rules.button(kWindow, MouseButton::Left, true, Point{40, 40}, true));
   const auto lost = rules.leave(kWindow);
   ASSERT_TRUE(lost);
   EXPECT_EQ(lost->kind, Event::Kind::PointerGrabLost);
-  EXPECT_FALSE(rules.button(kWindow, MouseButton::Left, false, Point{40, 40}, true, 5));
+  EXPECT_FALSE(rules.button(kWindow, MouseButton::Left, false, Point{40, 40}, true));
 }
 
-TEST(PointerRules, ASecondPressCloseInTimeAndPlaceIsADoubleClick) {
-  struct Case {
-    std::uint32_t gapMs;
-    int dx;
-    MouseButton second;
-    bool doubled;
-  };
-  const Case cases[] = {{100, 0, MouseButton::Left, true},  {500, 4, MouseButton::Left, true},
-                        {501, 0, MouseButton::Left, false}, {100, 5, MouseButton::Left, false},
-                        {100, 0, MouseButton::Right, false}};
-  for (const Case& c : cases) {
-    PointerRules rules;
-    rules.button(kWindow, MouseButton::Left, true, Point{40, 40}, true, 1000);
-    rules.button(kWindow, MouseButton::Left, false, Point{40, 40}, true, 1010);
-    const auto second =
-        rules.button(kWindow, c.second, true, Point{40 + c.dx, 40}, true, 1000 + c.gapMs);
-    ASSERT_TRUE(second);
-    EXPECT_EQ((second->shift & tk::ssDouble) != 0, c.doubled) << c.gapMs << " ms, " << c.dx;
-  }
+TEST(PointerRules, EvdevCodesNameTheThreeButtons) {
   EXPECT_EQ(tk::wayland::mouseButtonOf(0x110), MouseButton::Left);
   EXPECT_EQ(tk::wayland::mouseButtonOf(0x111), MouseButton::Right);
   EXPECT_EQ(tk::wayland::mouseButtonOf(0x112), MouseButton::Middle);

@@ -9,9 +9,9 @@
 
 namespace tk {
 
-void Backend::fillPixels(WindowId window, const Rect& area, Rgb colour) {
+void Backend::fillPixels(WindowId window, const Rect& area, Size client, Rgb colour) {
   forEachBand(area, [&](const Rect& part) {
-    const PixelBand band = lendBand(window, part);
+    const PixelBand band = lendBand(window, part, client);
     std::fill(band.pixels, band.pixels + static_cast<std::size_t>(part.width()) *
                                              static_cast<std::size_t>(part.height()),
               colour);

@@ -1,4 +1,5 @@
-// The little the layer needs from the operating system itself, outside any window system.
+// The little the layer and the backends need from the operating system itself, outside any
+// window system.
 #pragma once
 
 #include <string>

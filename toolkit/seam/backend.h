@@ -3,8 +3,11 @@
 // A backend knows windows, pixels, pointer events, timers, fonts and message boxes; it knows
 // nothing of components. It reports what happened as small Event records and the layer
 // decides what they mean (who gets a pointer move, what a tick does). Each windowing
-// system's backend lives in its own folder beside this file (toolkit/x11, toolkit/win32);
-// the layer's tests use an in-memory one (tests/support/memory_backend.*).
+// system's backend has its own folder beside the seam's (toolkit/x11, toolkit/wayland,
+// toolkit/win32), with what the drawn backends share in toolkit/drawn and what the POSIX
+// ones share in toolkit/posix; the layer's tests use an in-memory one
+// (tests/support/memory_backend.*). All of them build on this folder and on nothing else of
+// the layer.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +35,6 @@ enum ShiftFlag : unsigned {
   ssLeft = 1U << 3,
   ssRight = 1U << 4,
   ssMiddle = 1U << 5,
-  ssDouble = 1U << 6,
 };
 using ShiftState = unsigned;
 
@@ -50,7 +52,7 @@ constexpr ShiftState shiftFlagOf(MouseButton b) {
 struct Event {
   enum class Kind : std::uint8_t {
     PointerMove,   // x, y relative to the client window; may lie outside it during a grab
-    ButtonDown,    // button, x, y; shift holds ssDouble for the second press of a double click
+    ButtonDown,    // button, x, y
     ButtonUp,      // button, x, y
     PointerGrabLost,  // the server took the pointer away (another client grabbed it)
     Expose,        // area needs repainting
@@ -134,10 +136,17 @@ class Backend {
   // server, a DIB section's bits), so that the band reaches the screen without being
   // copied on the way.
   static constexpr int kMaxBandPixels = 1 << 16;
-  // Memory for the pixels of `area`: client coordinates, not empty, at most kMaxBandPixels
-  // pixels. It stays valid until the next lendBand or putPixels of any window; a band that
-  // is never put is dropped. Throws EOutOfResources when the memory cannot be had.
-  virtual PixelBand lendBand(WindowId window, const Rect& area) = 0;
+  //
+  // A paint is for the client size the layer knows: clientSize when the window is made, then
+  // the size of each Resized event it has taken. The window may have another by then, with
+  // its Resized event still queued; that event brings a paint of the whole new client, so a
+  // backend may drop the bands painted for the old size instead of showing them.
+  //
+  // Memory for the pixels of `area` of a paint for a client of size `client`: area in client
+  // coordinates, not empty, at most kMaxBandPixels pixels. The band carries `client` back
+  // to putPixels. It stays valid until the next lendBand or putPixels of any window; a band
+  // that is never put is dropped. Throws EOutOfResources when the memory cannot be had.
+  virtual PixelBand lendBand(WindowId window, const Rect& area, Size client) = 0;
   // Shows the band's pixels at band.area of the window (what lies outside the client is
   // dropped) and takes the memory back. The band must come from this backend's last
   // lendBand. Requests may be queued: they reach the screen when the loop next waits.
@@ -145,8 +154,9 @@ class Backend {
   // Shows colour at every pixel of area (client coordinates; what lies outside the client
   // is dropped), as bands would. A backend whose window system fills by itself lets it:
   // the plain background of a maximised window is most of its pixels, and painting them
-  // only to upload them costs more than the rest of a start-up. By default, bands.
-  virtual void fillPixels(WindowId window, const Rect& area, Rgb colour);
+  // only to upload them costs more than the rest of a start-up. Client is the size the
+  // fill is for, as with a band. By default, bands.
+  virtual void fillPixels(WindowId window, const Rect& area, Size client, Rgb colour);
 
   // --- timers ---------------------------------------------------------------------------
   // A periodic timer. Returns 0 when the system refuses one.

@@ -38,11 +38,13 @@ struct PixelImage {
 };
 
 // A band of a window's pixels on its way to the screen: area.width() * area.height()
-// pixels, row-major, top row first, covering `area` in client coordinates. The memory is
-// lent by a backend (Backend::lendBand), which is why this is a view and not an image.
+// pixels, row-major, top row first, covering `area` in client coordinates, painted for a
+// client of size `client`. The memory is lent by a backend (Backend::lendBand), which is
+// why this is a view and not an image.
 struct PixelBand {
   Rect area;
   Rgb* pixels = nullptr;
+  Size client{};
 };
 
 // Which cell of its colour map a display draws each colour with, for a display whose

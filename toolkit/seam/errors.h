@@ -1,4 +1,5 @@
-// The layer's error kinds and the two standard error texts built from them.
+// The error kinds the layer and the backends raise, and the two standard error texts built
+// from them.
 //
 // Every error records the code address that raised it, so that the start-up box can name the
 // module and the offset within it. The capture happens in each kind's own (never inlined)
