@@ -69,8 +69,11 @@ int toBuffer120(double logical, int scale120) {
 }
 
 Size toBuffer120(Size logical, int scale120) {
-  return Size{mulDiv(logical.width, scale120, kScaleUnit),
-              mulDiv(logical.height, scale120, kScaleUnit)};
+  const std::int64_t s = std::max(1, scale120);
+  const auto up = [s](int v) {
+    return static_cast<int>((static_cast<std::int64_t>(v) * s + kScaleUnit - 1) / kScaleUnit);
+  };
+  return Size{up(logical.width), up(logical.height)};
 }
 
 Size toLogical120(Size buffer, int scale120) {

@@ -65,8 +65,10 @@ int toBuffer(double logical, int scale);
 Size toBuffer(Size logical, int scale);
 // The logical size a buffer of this size covers at scale (rounded up, so nothing is lost).
 Size toLogical(Size buffer, int scale);
-// The same at a scale in 120ths. A buffer is the logical size times the scale rounded to the
-// nearest pixel, as the fractional-scale protocol asks; the viewport maps it back.
+// The same at a scale in 120ths. A buffer is the logical size times the scale rounded up:
+// the viewport's source, that product exactly, must lie within it, and a source of exactly
+// the scale's ratio to the logical size lets the compositor show the pixels one for one
+// (a destination alone makes it resample the whole buffer by the rounding's ratio).
 int toBuffer120(double logical, int scale120);
 Size toBuffer120(Size logical, int scale120);
 Size toLogical120(Size buffer, int scale120);

@@ -361,13 +361,22 @@ void Toplevel::flush() {
       committedScale_ = bufferScale;
     }
     const Size destination = viewported ? outerLogical() : Size{};
-    if (viewport_ != nullptr && destination != committedDestination_) {
+    if (viewport_ != nullptr &&
+        (destination != committedDestination_ || committedView120_ != scale120_)) {
       if (viewported) {
+        const auto exact = [this](int logical) {
+          return wl_fixed_from_double(static_cast<double>(logical) * scale120_ / kScaleUnit);
+        };
+        wp_viewport_set_source(viewport_, 0, 0, exact(destination.width),
+                               exact(destination.height));
         wp_viewport_set_destination(viewport_, destination.width, destination.height);
       } else {
+        wp_viewport_set_source(viewport_, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                               wl_fixed_from_int(-1), wl_fixed_from_int(-1));
         wp_viewport_set_destination(viewport_, -1, -1);
       }
       committedDestination_ = destination;
+      committedView120_ = scale120_;
     }
     committedOuter_ = buffers_.size();
     buffers_.attach(surface_);

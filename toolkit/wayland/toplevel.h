@@ -164,7 +164,8 @@ class Toplevel {
   int scale120_ = kScaleUnit;
   int preferred120_ = 0;  // the compositor's preferred fractional scale; 0 before it says
   int committedScale_ = 1;
-  Size committedDestination_;  // the viewport's, last set
+  Size committedDestination_;  // the viewport's, last set, and the scale its source was for
+  int committedView120_ = 0;
   Size committedOuter_;  // the size of the buffer last attached
   Size layerSize_;       // the client size the layer paints for
   std::set<OutputKey> outputs_;
