@@ -1,7 +1,10 @@
 // Output scale 2: the program draws buffers of scale 2, its layout as on an X11 screen of
 // twice the density (192 pixels per inch) and its pictures at their own size, crisp; and
-// it follows the output when the scale changes under a shown window.
+// it follows the output when the scale changes under a shown window, to the layout a
+// fresh start at the new scale has, whatever scales came before.
+#include <map>
 #include <tuple>
+#include <vector>
 
 #include "wayland_session.h"
 
@@ -25,8 +28,8 @@ xtest::Snapshot pictureBlock(const xtest::Snapshot& client, Point at) {
   return xtest::Snapshot({0, 0, e2e::kControlSize, e2e::kControlSize}, std::move(pixels));
 }
 
-std::optional<Reference> x11At192Dpi() {
-  e2e::Session x(xtest::WmKind::NoWm, {"1280x1024x24", 192, {}});
+std::optional<Reference> x11At(int dpi) {
+  e2e::Session x(xtest::WmKind::NoWm, {"1280x1024x24", dpi, {}});
   x.launch({}, {{"HOVER_BACKEND", "x11"}});
   const auto w = x.x.findClient("Form1");
   if (!w) return std::nullopt;
@@ -57,7 +60,7 @@ class ScaleTwo : public testing::TestWithParam<std::tuple<Frame, When>> {};
 
 TEST_P(ScaleTwo, LaysOutAsAtTwiceTheDensityAndDrawsThePictureCrisp) {
   const auto [frame, when] = GetParam();
-  const auto reference = x11At192Dpi();
+  const auto reference = x11At(192);
   ASSERT_TRUE(reference) << "the X11 program at 192 dpi painted no picture";
 
   Session s({frame, when == When::FromTheStart ? 2 : 1});
@@ -103,6 +106,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<Frame, When>>& p) {
       return frameName(std::get<0>(p.param)) + "_" + testing::PrintToString(std::get<1>(p.param));
     });
+
+// Where a fresh start at the scale puts the picture, once it is painted.
+std::optional<Point> freshStartAt(int scale) {
+  Session s({Frame::Own, scale});
+  s.launch();
+  if (!s.sway.waitView("title=Form1")) return std::nullopt;
+  std::optional<Point> at;
+  xtest::pollUntil([&] {
+    at = e2e::pictureOrigin(s.clientSnapshot());
+    return at.has_value();
+  });
+  return at;
+}
+
+// Text heights do not grow in proportion to the density, so a layout scaled from the one
+// before drifts (1 -> 3 -> 2 put the picture at 61,31 where a start at 2 has it at 62,31):
+// at every step the layout must be the one a start at that scale has.
+TEST(ScaleWalk, EachScaleLaysOutAsAFreshStartThere) {
+  std::map<int, Point> fresh;
+  for (int scale : {1, 2, 3}) {
+    const auto at = freshStartAt(scale);
+    ASSERT_TRUE(at) << "no picture at a start on scale " << scale;
+    fresh.emplace(scale, *at);
+  }
+  const std::vector<int> walks[] = {{1, 3, 2}, {3, 2, 3}};
+  for (const auto& walk : walks) {
+    Session s({Frame::Own, walk.front()});
+    ASSERT_TRUE(s.start({}, fresh.at(walk.front())));
+    // Where the picture stays on the output at every scale (341 x 256 logical at 3).
+    ASSERT_TRUE(s.sway.command("[title=Form1] move position 0 0"));
+    for (std::size_t i = 1; i < walk.size(); ++i) {
+      const Point at = fresh.at(walk[i]);
+      SCOPED_TRACE(testing::Message() << "step " << i << ": scale " << walk[i]);
+      ASSERT_TRUE(s.sway.setScale(walk[i]));
+      if (!s.waitImageAt(at)) {
+        const auto o = e2e::pictureOrigin(s.clientSnapshot());
+        ADD_FAILURE() << "the picture is at "
+                      << (o ? std::to_string(o->x) + "," + std::to_string(o->y) : "nowhere")
+                      << ", a fresh start's at " << at.x << "," << at.y;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace wle2e
