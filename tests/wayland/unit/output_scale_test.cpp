@@ -38,6 +38,38 @@ TEST(OutputScales, TheCompositorsScaleIsBoundedBeforeUse) {
   }
 }
 
+TEST(FractionalScale, TheCompositorsPreferredScaleIsBoundedOrRefused) {
+  struct Case {
+    std::uint32_t announced;
+    int used, density;
+  };
+  // 0 is refused (the surface keeps its scale); below 1 draws at 1, beyond 8 at 8.
+  for (const Case& c : {Case{0, 0, 0}, Case{60, 120, 96}, Case{120, 120, 96},
+                        Case{150, 150, 120}, Case{180, 180, 144}, Case{210, 210, 168},
+                        Case{961, 960, 768}, Case{0xffffffffU, 960, 768}}) {
+    EXPECT_EQ(tk::wayland::saneFractionalScale(c.announced), c.used) << c.announced;
+    if (c.used > 0) {
+      EXPECT_EQ(tk::wayland::densityAt(c.used), c.density) << c.announced;
+    }
+  }
+}
+
+TEST(FractionalScale, BuffersCoverTheExactScaledSizeAndPositionsFloorToTheirPixel) {
+  struct Case {
+    int scale120;
+    tk::Size buffer;
+  };
+  // The viewport's source is 285 x 289 times the scale exactly: the buffer holds it.
+  for (const Case& c : {Case{120, {285, 289}}, Case{150, {357, 362}}, Case{180, {428, 434}},
+                        Case{240, {570, 578}}}) {
+    EXPECT_EQ(tk::wayland::toBuffer120(tk::Size{285, 289}, c.scale120), c.buffer) << c.scale120;
+  }
+  EXPECT_EQ(tk::wayland::toLogical120(tk::Size{534, 137}, 180), (tk::Size{356, 92}));
+  EXPECT_EQ(tk::wayland::toBuffer120(140.0, 180), 210);
+  EXPECT_EQ(tk::wayland::toBuffer120(140.6, 180), 210);
+  EXPECT_EQ(tk::wayland::toBuffer120(141.4, 180), 212);
+}
+
 TEST(ScaleArithmetic, SurfacePositionsLandOnTheBufferPixelUnderThem) {
   struct Case {
     double logical;
