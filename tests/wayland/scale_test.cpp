@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::optional<Point> freshStartAt(int scale) {
   Session s({Frame::Own, scale});
   s.launch();
-  if (!s.sway.waitView("title=Form1")) return std::nullopt;
+  if (!s.sway.waitView("title=Form1") || !s.sway.command("[title=Form1] move position 0 0"))
+    return std::nullopt;
   std::optional<Point> at;
   xtest::pollUntil([&] {
     at = e2e::pictureOrigin(s.clientSnapshot());
