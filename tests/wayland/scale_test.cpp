@@ -151,5 +151,17 @@ TEST(ScaleWalk, EachScaleLaysOutAsAFreshStartThere) {
   }
 }
 
+// Before it is on an output the window takes the densest one's scale; on its own, less dense
+// output it must end as a start with that output alone would.
+TEST(ScaleWalk, AStartBesideADenserOutputEndsAsAStartOnItsOwn) {
+  const auto fresh = freshStartAt(2);
+  ASSERT_TRUE(fresh) << "no picture at a start on scale 2";
+  Session s({Frame::Own, 2});
+  ASSERT_TRUE(s.sway.command("create_output"));
+  // Right of the first output's 512 x 384 logical pixels, clear of the window.
+  ASSERT_TRUE(s.sway.command("output HEADLESS-2 scale 3 position 1024 0"));
+  ASSERT_TRUE(s.start({}, *fresh));
+}
+
 }  // namespace
 }  // namespace wle2e
