@@ -4,6 +4,7 @@
 // fresh start at the new scale has, whatever scales came before.
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "wayland_session.h"
@@ -162,6 +163,45 @@ TEST(ScaleWalk, AStartBesideADenserOutputEndsAsAStartOnItsOwn) {
   ASSERT_TRUE(s.sway.command("output HEADLESS-2 scale 3 position 1024 0"));
   ASSERT_TRUE(s.start({}, *fresh));
 }
+
+#ifdef FAIL_TIMERFD_LIB
+// The start-up box (a refused timer) on an output of the scale, and its logical size once
+// it shows; the output's scale changed to `then` afterwards when that is set, and the size
+// it settles at.
+using Extent = std::pair<int, int>;  // logical width and height
+
+std::optional<Extent> boxAt(int scale, std::optional<int> then = std::nullopt) {
+  const std::string box = "title=\"Application Error\"";
+  Session s({Frame::Sway, scale});
+  s.launch({}, {{"LD_PRELOAD", FAIL_TIMERFD_LIB}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  if (!s.sway.waitView(box)) return std::nullopt;
+  const auto logical = [&]() -> std::optional<Extent> {
+    const auto v = s.sway.view(box);
+    if (!v) return std::nullopt;
+    return Extent{v->content.width / s.scale(), v->content.height / s.scale()};
+  };
+  std::optional<Extent> before;
+  // Seen once its face is up: drawn at the density and sized by it.
+  xtest::pollUntil([&] {
+    before = logical();
+    const auto v = s.sway.view(box);
+    return v && s.sway.grab(s.client(*v)).at(s.client(*v).x, s.client(*v).y) == e2e::kFace;
+  });
+  if (!then) return before;
+  if (!s.sway.setScale(*then)) return std::nullopt;
+  std::optional<Extent> after;
+  xtest::pollUntil([&] { return (after = logical()) && after != before; }, 5s);
+  return after;
+}
+
+TEST(ScaleBox, AMovedBoxIsTheSizeOfOneStartedThere) {
+  const auto fresh = boxAt(2);
+  ASSERT_TRUE(fresh) << "no box at scale 2";
+  const auto moved = boxAt(1, 2);
+  ASSERT_TRUE(moved) << "no box at scale 1";
+  EXPECT_EQ(*moved, *fresh) << "width, height";
+}
+#endif
 
 }  // namespace
 }  // namespace wle2e
