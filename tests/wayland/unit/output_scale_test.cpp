@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/wayland/decoration.h"
+
 namespace {
 
 using tk::wayland::OutputScales;
@@ -68,6 +70,28 @@ TEST(FractionalScale, BuffersCoverTheExactScaledSizeAndPositionsFloorToTheirPixe
   EXPECT_EQ(tk::wayland::toBuffer120(140.0, 180), 210);
   EXPECT_EQ(tk::wayland::toBuffer120(140.6, 180), 210);
   EXPECT_EQ(tk::wayland::toBuffer120(141.4, 180), 212);
+}
+
+// The program's own frame at 1.5 around the designed 285 x 289 window: its parts at 1.5
+// times their logical sizes, and the client all that is left of the 428 x 434 buffer.
+TEST(FractionalScale, TheOwnFrameIsLaidOutAtTheScale) {
+  using tk::wayland::FrameLayout;
+  using tk::wayland::FramePart;
+  const tk::Size buffer = tk::wayland::toBuffer120(tk::Size{285, 289}, 180);
+  const FrameLayout l(buffer, 1, true, false, 180);
+  EXPECT_EQ(l.client(), (tk::Rect{6, 36, 422, 428}));
+  EXPECT_EQ(l.titleBar(), (tk::Rect{6, 6, 422, 36}));
+  const tk::Rect close = l.button(FramePart::Close);
+  EXPECT_EQ(close.width(), 26);
+  EXPECT_EQ(close.right, 422 - 3);
+  EXPECT_EQ(l.partAt({close.left + 1, close.top + 1}), FramePart::Close);
+  EXPECT_EQ(l.partAt({5, 200}), FramePart::Left);
+  EXPECT_EQ(l.partAt({6, 200}), FramePart::Client);
+  // A whole scale gives what the scale alone gives.
+  const FrameLayout two(tk::Size{570, 578}, 2, true, false, 240);
+  const FrameLayout plain(tk::Size{570, 578}, 2, true);
+  EXPECT_EQ(two.client(), plain.client());
+  EXPECT_EQ(two.button(FramePart::Minimize), plain.button(FramePart::Minimize));
 }
 
 TEST(ScaleArithmetic, SurfacePositionsLandOnTheBufferPixelUnderThem) {
