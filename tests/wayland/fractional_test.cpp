@@ -30,9 +30,10 @@ std::optional<xtest::Snapshot> x11Client(int dpi, Point at) {
 
 class OnKwin {
  public:
-  explicit OnKwin(double scale) : kwin(scale), x(kwin.display()) {
+  explicit OnKwin(double scale, const wltest::Env& extra = {}) : kwin(scale), x(kwin.display()) {
     auto env = kwin.clientEnv();
     env.emplace_back("HOVER_BACKEND", "wayland");
+    env.insert(env.end(), extra.begin(), extra.end());
     program.emplace(xtest::Program::Options{HOVER_EXE, {}, std::nullopt, env});
   }
   // The client once its disc is painted at `at`.
@@ -131,6 +132,50 @@ TEST(FractionalScaleHover, FollowsThePointerAtOneAndAHalf) {
     EXPECT_TRUE(k.waitShown(*area, c.at, s.shown)) << e2e::shownText(k.shown(*area, c.at));
   }
 }
+
+#ifdef FAIL_TIMERFD_LIB
+// The start-up box (a refused timer) at 1.5: its face the X11 program's at 144 dpi.
+TEST(FractionalScaleBox, TheBoxIsTheX11ProgramsAtTheDensity) {
+  const wltest::Env refuse = {{"LD_PRELOAD", FAIL_TIMERFD_LIB},
+                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  std::optional<xtest::Snapshot> reference;
+  {
+    e2e::Session x(xtest::WmKind::NoWm, {"1280x1024x24", 144, {}});
+    auto env = refuse;
+    env.emplace_back("HOVER_BACKEND", "x11");
+    x.launch({}, env);
+    const auto w = x.x.findClient("Application Error");
+    ASSERT_TRUE(w) << "no box from the X11 program";
+    ASSERT_TRUE(e2e::waitSteady(x.x, *w));
+    reference = x.x.clientSnapshot(*w);
+  }
+  OnKwin k(1.5, refuse);
+  std::optional<Rect> area;
+  const auto& r = reference->area();
+  int different = -1;
+  // Compared until it matches: the box may show before its face is in.
+  xtest::pollUntil([&] {
+    area = wltest::Kwin::clientArea(k.x);
+    if (!area || area->width < r.width || area->height < r.height) return false;
+    const auto shot = k.x.snapshot(*area);
+    different = 0;
+    for (int y = 0; y < area->height; ++y) {
+      for (int x = 0; x < area->width; ++x) {
+        const Rgb expected =
+            x < r.width && y < r.height ? reference->at(r.x + x, r.y + y) : e2e::kFace;
+        different += shot.at(area->x + x, area->y + y) != expected;
+      }
+    }
+    return different == 0;
+  });
+  ASSERT_TRUE(area) << "no box on kwin; " << e2e::programReport(*k.program);
+  EXPECT_EQ(different, 0) << "pixels of the box that are not the X11 program's at 144 dpi in its "
+                          << r.width << " x " << r.height << ", or the face beyond";
+  // The logical size holds the face: at most the rounding of one logical pixel more.
+  EXPECT_LE(area->width - r.width, 2);
+  EXPECT_LE(area->height - r.height, 2);
+}
+#endif
 
 }  // namespace
 }  // namespace wle2e
