@@ -258,6 +258,28 @@ class Kwin {
   std::unique_ptr<xtest::Process> process_;
 };
 
+// mutter 43 nested on a private Xvfb (1024 x 768), its output 1000 x 740 at scale 1, in a
+// home, runtime directory and session bus of its own (the services the bus starts take its
+// environment, and would write into the real home otherwise). It offers no xdg-decoration:
+// a window draws its own frame. Pixels from the root, the pointer the X server's (XTest).
+class Mutter {
+ public:
+  Mutter();
+  ~Mutter();
+  Mutter(const Mutter&) = delete;
+  Mutter& operator=(const Mutter&) = delete;
+
+  [[nodiscard]] Env clientEnv() const;
+  [[nodiscard]] const std::string& display() const { return server_.display(); }
+  [[nodiscard]] std::string log() const;
+
+ private:
+  xtest::XServer server_;
+  xtest::TempDir home_;
+  std::unique_ptr<xtest::SessionBus> bus_;
+  std::unique_ptr<xtest::Process> process_;
+};
+
 // Runs `argv` to completion with `env` added, its standard output kept; nothing when it
 // failed or had to be killed after `timeout`.
 std::optional<std::string> capture(const std::vector<std::string>& argv, const Env& env,
