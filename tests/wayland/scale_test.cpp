@@ -124,7 +124,10 @@ std::optional<Point> freshStartAt(int scale) {
 
 // Text heights do not grow in proportion to the density, so a layout scaled from the one
 // before drifts (1 -> 3 -> 2 put the picture at 61,31 where a start at 2 has it at 62,31):
-// at every step the layout must be the one a start at that scale has.
+// at every step the layout must be the one a start at that scale has. The fresh starts are
+// the reference rather than the X11 program: at scale 3 sway's pixman renderer shows the
+// buffer about a third of a pixel off (its edges blended), so that the picture reads a row
+// lower than it is drawn; at 1 and 2 a fresh start is the X11 program's (ScaleTwo above).
 TEST(ScaleWalk, EachScaleLaysOutAsAFreshStartThere) {
   std::map<int, Point> fresh;
   for (int scale : {1, 2, 3}) {
@@ -148,6 +151,68 @@ TEST(ScaleWalk, EachScaleLaysOutAsAFreshStartThere) {
                       << (o ? std::to_string(o->x) + "," + std::to_string(o->y) : "nowhere")
                       << ", a fresh start's at " << at.x << "," << at.y;
       }
+    }
+  }
+}
+
+// Outputs of scales 1, 3 and 2 side by side, 1024 x 768 each (logical 1024, 341 and 512
+// pixels wide), with gaps so that no rounding of their edges lets them touch: the window's
+// picture while it is on one of them alone, read by grim at that output's scale.
+struct Output {
+  const char* name;
+  int scale, left;  // left: the output's logical x in the layout
+};
+const Output kOutputs[] = {{"HEADLESS-1", 1, 0}, {"HEADLESS-2", 3, 1100}, {"HEADLESS-3", 2, 1500}};
+
+std::optional<Point> pictureOn(Session& s, const Output& o) {
+  const auto v = s.sway.view("title=Form1");  // logical pixels: HEADLESS-1 keeps scale 1
+  const auto ppm = wltest::capture({"grim", "-o", o.name, "-t", "ppm", "-"}, s.sway.clientEnv());
+  if (!v || !ppm) return std::nullopt;
+  const auto shot = wltest::readNetpbm(*ppm);
+  // The client inside the program's own frame, as far as the output shows it.
+  const Rect& all = shot.area();
+  const int x0 = (v->content.x - o.left + kOwnBorder) * o.scale;
+  const int y0 = (v->content.y + kOwnTitle) * o.scale;
+  if (x0 < 0 || y0 < 0 || x0 >= all.width || y0 >= all.height) return std::nullopt;
+  const Rect c{x0, y0, std::min(all.width - x0, (kDesignedWidth - 2 * kOwnBorder) * o.scale),
+               std::min(all.height - y0, (kDesignedHeight - kOwnTitle - kOwnBorder) * o.scale)};
+  std::vector<Rgb> pixels;
+  for (int y = c.y; y < c.y + c.height; ++y) {
+    for (int x = c.x; x < c.x + c.width; ++x) pixels.push_back(shot.at(x, y));
+  }
+  return e2e::pictureOrigin(xtest::Snapshot(c, std::move(pixels)));
+}
+
+TEST(ScaleWalk, ThroughOutputsOfScalesOneThreeTwoAndBackToThree) {
+  std::map<int, Point> fresh;
+  for (int scale : {1, 2, 3}) {
+    const auto at = freshStartAt(scale);
+    ASSERT_TRUE(at) << "no picture at a start on scale " << scale;
+    fresh.emplace(scale, *at);
+  }
+  Session s({Frame::Own, 1});
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(s.sway.command("create_output"));
+  for (const Output& o : kOutputs) {
+    ASSERT_TRUE(s.sway.command(std::string("output ") + o.name + " scale " +
+                               std::to_string(o.scale) + " resolution 1024x768 position " +
+                               std::to_string(o.left) + " 0"));
+  }
+  ASSERT_TRUE(s.start({}, fresh.at(1)));
+  for (int step : {1, 2, 1}) {
+    const Output& o = kOutputs[step];
+    SCOPED_TRACE(testing::Message() << "on " << o.name << " of scale " << o.scale);
+    // Clear of the other outputs: the window overhangs only the bottom of this one.
+    ASSERT_TRUE(s.sway.command(std::string("[title=Form1] move to output ") + o.name +
+                               ", move position 0 0"));
+    const Point want = fresh.at(o.scale);
+    std::optional<Point> at;
+    if (!xtest::pollUntil([&] {
+          at = pictureOn(s, o);
+          return at && at->x == want.x && at->y == want.y;
+        })) {
+      ADD_FAILURE() << "the picture is at "
+                    << (at ? std::to_string(at->x) + "," + std::to_string(at->y) : "nowhere")
+                    << ", a fresh start's at " << want.x << "," << want.y;
     }
   }
 }
