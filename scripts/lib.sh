@@ -45,10 +45,12 @@ await_wm() {
 # install-deps.sh's own list.
 desktop_packages=(dbus-daemon xfwm4 mutter kwin-x11 kwin-style-breeze fluxbox i3-wm)
 
-# The headless Wayland compositors the Wayland suite drives the program on, the tool that
-# reads their pixels, and the X server sway runs the X11 program under (the build's
-# Wayland packages are in install-deps.sh's own list).
-wayland_packages=(sway grim weston xwayland)
+# The Wayland compositors the Wayland suite drives the program on (sway and weston headless;
+# kwin, with its Breeze frame, for the fractional scales the others do not offer, and mutter,
+# both nested on Xvfb with a session bus of their own), the tool that reads sway's pixels,
+# and the X server sway runs the X11 program under (the build's Wayland packages are in
+# install-deps.sh's own list).
+wayland_packages=(sway grim weston xwayland kwin-wayland kwin-style-breeze mutter dbus-daemon)
 # The font set of a full desktop, for scripts/bench.sh --fonts desktop: a lookup that reads
 # every font directory's caches shows what it costs with these.
 desktop_font_packages=(fonts-noto-core fonts-noto-cjk)

@@ -2,9 +2,10 @@
 # The Wayland suite: installs the compositors and tools it needs when they are missing,
 # builds the release configuration and runs the tests labelled `wayland` (the kit against
 # its own bare client, the program on headless sway with both kinds of frame and on
-# headless weston, and the X11 program under sway's Xwayland). Each test starts its own
-# compositor in a private runtime directory (sway as user nobody when run by root, which
-# sway refuses, otherwise as the user); nothing is left running.
+# headless weston, kwin at fractional scales and mutter nested on Xvfb, and the X11 program
+# under sway's Xwayland). Each test starts its own compositor in a private runtime
+# directory (sway as user nobody when run by root, which sway refuses, otherwise as the
+# user); nothing is left running.
 #
 #   scripts/wayland-test.sh [--install-only]
 #

@@ -50,6 +50,7 @@ void TForm::insertControl(TControl& control) {
 
 void TForm::removeControl(TControl& control) {
   if (captureControl_ == &control) captureControl_ = nullptr;
+  placements_.erase(&control);
   auto it = std::find(controls_.begin(), controls_.end(), &control);
   if (it == controls_.end()) return;
   if (control.visible()) invalidateRect(screenRect(control));
@@ -119,21 +120,32 @@ void TForm::fitToDensity(int density) {
 }
 
 void TForm::scaleControls(int measuredTextHeight) {
-  if (measuredTextHeight == DesignTextHeight || measuredTextHeight <= 0) return;
+  if (measuredTextHeight <= 0) return;
+  const int current = layoutTextHeight_ > 0 ? layoutTextHeight_ : DesignTextHeight;
   // Compute every rectangle before moving any, so that a layout that cannot be scaled is
   // refused whole.
-  std::vector<Rect> scaled(controls_.size());
+  std::vector<Placement> next(controls_.size());
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (!scaledRect(controls_[i]->boundsRect(), measuredTextHeight, DesignTextHeight,
-                    kMaxScaledExtent, scaled[i]))
-      throw EReadError(readErrorText(name(), controls_[i]->name() +
+    const TControl& c = *controls_[i];
+    Placement p{c.boundsRect(), current, c.boundsRect()};
+    auto known = placements_.find(&c);
+    if (known != placements_.end() && known->second.placed == p.placed) p = known->second;
+    if (!scaledRect(p.design, measuredTextHeight, p.designTextHeight, kMaxScaledExtent,
+                    p.placed))
+      throw EReadError(readErrorText(name(), c.name() +
                                                  " does not fit on the screen once scaled by " +
                                                  std::to_string(measuredTextHeight) + "/" +
-                                                 std::to_string(DesignTextHeight)));
+                                                 std::to_string(p.designTextHeight)));
+    next[i] = p;
   }
-  for (std::size_t i = 0; i < controls_.size(); ++i)
-    controls_[i]->setBounds(scaled[i].left, scaled[i].top, scaled[i].width(), scaled[i].height());
-  DesignTextHeight = measuredTextHeight;
+  placements_.clear();
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    const Rect& r = next[i].placed;
+    if (controls_[i]->boundsRect() != r)
+      controls_[i]->setBounds(r.left, r.top, r.width(), r.height());
+    placements_[controls_[i]] = next[i];
+  }
+  layoutTextHeight_ = measuredTextHeight;
 }
 
 // --- window -------------------------------------------------------------------------------

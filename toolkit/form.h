@@ -5,6 +5,7 @@
 // them when the loop has nothing else to do.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,9 @@ class TForm : public TComponent {
   // The same from a description given as text: parsed, read, and fitted to the screen's
   // density alike. Throws EReadError.
   void loadDescription(std::string_view text);
-  // After reading, with the font fitted to the screen's density: moves and sizes the
-  // controls by the measured text height against the designed one.
+  // With the font fitted to the screen's density: moves and sizes the controls by the
+  // measured text height against the designed one, always from the designed rectangles, so
+  // that the layout at a density never depends on the densities it was at before.
   void scaleControls(int measuredTextHeight);
   // Fits the font to a density and scales the controls by the text height measured in it:
   // once after reading, and again whenever the window moves to a screen of another one.
@@ -116,6 +118,16 @@ class TForm : public TComponent {
   [[nodiscard]] ScrollBar* barAt(Point p);
 
   std::vector<TControl*> controls_;  // observers, in insertion order
+  // Where a control belongs in the design and where the last scaling put it. A control
+  // found anywhere else was moved by the program: its new place is its design from then on,
+  // at the text height the layout had when it was moved.
+  struct Placement {
+    Rect design;
+    int designTextHeight = 0;
+    Rect placed;
+  };
+  std::map<const TControl*, Placement> placements_;
+  int layoutTextHeight_ = 0;  // the text height the controls are laid out for; 0: the design's
   int storedFontHeight_ = 0;  // Font.Height as the description has it, before any fitting
   WindowId window_ = 0;
   Size clientSize_;  // the whole client window, bars included

@@ -4,13 +4,9 @@
 #include <cstdint>
 
 #include "toolkit/seam/geometry.h"
+#include "toolkit/seam/mul_div.h"
 
 namespace tk {
-
-// a * b / c rounded to the nearest integer, halves away from zero; 0 when c is 0.
-std::int64_t mulDiv64(std::int64_t a, std::int64_t b, std::int64_t c);
-// The same, for results known to fit an int; others are clamped to its range.
-int mulDiv(int a, int b, int c);
 
 // The font height the layout uses at `density` pixels per inch: the stored height when the
 // system's default font height at that density equals the stored one, else the stored

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "layer_fixture.h"
 #include "toolkit/seam/errors.h"
@@ -179,6 +180,52 @@ TEST_F(Form1Read, FollowsItsWindowToAScreenOfAnotherDensity) {
   backend->postMove(window, 200, 200);
   pump();
   EXPECT_EQ(Form1->Image1->Tag, 1);
+}
+
+// Text heights that do not scale in proportion, as real fonts' do not: scaling an already
+// rounded layout again drifts by a pixel (1 -> 3 -> 2 put Image1 at 61 instead of 62).
+TEST_F(Form1Read, ALayoutAtADensityIsTheFreshOneWhateverDensitiesCameBefore) {
+  backend->measure = [](const tk::FontRequest& f) {
+    switch (f.height < 0 ? -f.height : f.height) {
+      case 14: return 16;
+      case 17: return 20;
+      case 22: return 25;
+      case 33: return 37;
+      default: return 13;
+    }
+  };
+  struct Layout { tk::Rect image1, image3; };
+  const auto fresh = [&](int density) {
+    backend->density = density;
+    tk::Application->CreateForm(Form1);
+    const Layout l{Form1->Image1->boundsRect(), Form1->Image3->boundsRect()};
+    tk::Application->destroyForms();
+    return l;
+  };
+  const std::vector<int> walks[] = {{96, 288, 192}, {288, 192, 288}, {192, 288, 192, 96},
+                                    {144, 120, 288, 144, 96, 144}};
+  for (const auto& walk : walks) {
+    std::vector<Layout> expected;
+    for (int density : walk) expected.push_back(fresh(density));
+    backend->density = walk[0];
+    tk::Application->CreateForm(Form1);
+    Form1->show(tk::ShowState::Normal);
+    const tk::WindowId window = backend->mainWindow();
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "step " << i << " to " << walk[i]);
+      if (i > 0) {
+        tk::Event e;
+        e.kind = tk::Event::Kind::DensityChanged;
+        e.window = window;
+        e.code = walk[i];
+        backend->post(e);
+        pump();
+      }
+      EXPECT_EQ(Form1->Image1->boundsRect(), expected[i].image1);
+      EXPECT_EQ(Form1->Image3->boundsRect(), expected[i].image3);
+    }
+    tk::Application->destroyForms();
+  }
 }
 
 TEST_F(Form1Read, ARefusedTimerFailsTheFormWithTheWrappedReadError) {

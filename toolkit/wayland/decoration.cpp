@@ -30,21 +30,24 @@ Size FrameLayout::clientFor(Size outer, bool edges) {
   return Size{std::max(1, outer.width - 2 * side), std::max(1, outer.height - kTitle - side)};
 }
 
-FrameLayout::FrameLayout(Size outer, int scale, bool edges, bool closeOnly)
+FrameLayout::FrameLayout(Size outer, int scale, bool edges, bool closeOnly, int scale120)
     : outer_(outer), scale_(std::max(1, scale)), edges_(edges) {
-  const int s = scale_;
-  const int side = edges ? kBorder * s : 0;
-  const int title = kTitle * s;
+  const int unit = scale120 > 0 ? scale120 : scale_ * 120;
+  // Logical lengths in buffer pixels, rounded as the buffer's size is.
+  const auto px = [unit](int logical) { return (logical * unit + 60) / 120; };
+  const int side = edges ? px(kBorder) : 0;
+  const int title = px(kTitle);
   client_ = Rect{side, title, std::max(side, outer.width - side), std::max(title, outer.height - side)};
-  title_ = Rect{side, edges ? kBorder * s : 0, client_.right, title};
-  const int button = kButton * s;
-  const int top = (title + (edges ? kBorder * s : 0) - button) / 2;
-  int right = client_.right - kButtonGap * s;
+  title_ = Rect{side, side, client_.right, title};
+  const int button = px(kButton);
+  const int top = (title + side - button) / 2;
+  int right = client_.right - px(kButtonGap);
   close_ = Rect::fromSize(right - button, top, button, button);
-  right = close_.left - kButtonGap * s;
+  right = close_.left - px(kButtonGap);
   maximize_ = Rect::fromSize(right - button, top, button, button);
-  right = maximize_.left - kButtonGap * s;
+  right = maximize_.left - px(kButtonGap);
   minimize_ = Rect::fromSize(right - button, top, button, button);
+  reach_ = px(kCornerReach);
   if (closeOnly) maximize_ = minimize_ = Rect{};
 }
 
@@ -61,7 +64,7 @@ FramePart FrameLayout::partAt(Point p) const {
   if (!Rect::fromSize(0, 0, outer_.width, outer_.height).contains(p)) return FramePart::Client;
   if (client_.contains(p)) return FramePart::Client;
   if (edges_) {
-    const int reach = kCornerReach * scale_;
+    const int reach = reach_;
     const bool left = p.x < client_.left;
     const bool right = p.x >= client_.right;
     const bool top = p.y < title_.top;

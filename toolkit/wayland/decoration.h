@@ -44,8 +44,10 @@ class FrameLayout {
   static constexpr int kCornerReach = 16;
 
   // outer in buffer pixels; a maximised or tiled window has no side or bottom border to
-  // resize by, only its title bar. A box has only the close button.
-  FrameLayout(Size outer, int scale, bool edges, bool closeOnly = false);
+  // resize by, only its title bar. A box has only the close button. At a fractional scale
+  // (scale120, in 120ths; 0 for scale itself) the parts' sizes follow it and the lines
+  // are scale (its integer part) thick.
+  FrameLayout(Size outer, int scale, bool edges, bool closeOnly = false, int scale120 = 0);
 
   // The outer size in logical pixels that holds a client of the given logical size.
   static Size outerFor(Size client, bool edges);
@@ -65,6 +67,7 @@ class FrameLayout {
   Rect client_;
   Rect title_;
   Rect close_, maximize_, minimize_;
+  int reach_ = 0;
 };
 
 // The title-bar buttons act on release over the button that was pressed, as users expect:

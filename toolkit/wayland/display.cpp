@@ -16,6 +16,8 @@
 #include "toolkit/posix/quoted.h"
 #include "toolkit/seam/errors.h"
 #include "toolkit/seam/exit_codes.h"
+#include "fractional-scale-client.h"
+#include "viewporter-client.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
 
@@ -97,6 +99,12 @@ void Display::global(void* data, wl_registry* registry, std::uint32_t name,
   } else if (which == zxdg_decoration_manager_v1_interface.name && self->decorations_ == nullptr) {
     self->decorations_ = static_cast<zxdg_decoration_manager_v1*>(
         bind(&zxdg_decoration_manager_v1_interface, 1));
+  } else if (which == wp_fractional_scale_manager_v1_interface.name &&
+             self->fractionalScales_ == nullptr) {
+    self->fractionalScales_ = static_cast<wp_fractional_scale_manager_v1*>(
+        bind(&wp_fractional_scale_manager_v1_interface, 1));
+  } else if (which == wp_viewporter_interface.name && self->viewporter_ == nullptr) {
+    self->viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
   } else if (which == wl_output_interface.name && version >= kOutputVersion) {
     static const wl_output_listener listener{outputGeometry, &Display::outputMode, &Display::outputDone,
                                              &Display::outputScale, nullptr, nullptr};
@@ -157,6 +165,8 @@ void Display::release() {
   if (display_ == nullptr) return;
   for (const auto& [key, name] : outputs_) wl_output_destroy(reinterpret_cast<wl_output*>(key));
   if (decorations_ != nullptr) zxdg_decoration_manager_v1_destroy(decorations_);
+  if (fractionalScales_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalScales_);
+  if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);

@@ -28,6 +28,8 @@ struct wl_seat;
 struct wl_output;
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 
 namespace tk::wayland {
 
@@ -50,6 +52,14 @@ class Display {
   // Null when the compositor offers no xdg-decoration: the program draws its own frame.
   [[nodiscard]] zxdg_decoration_manager_v1* decorationManager() const { return decorations_; }
   [[nodiscard]] std::uint32_t compositorVersion() const { return compositorVersion_; }
+  // Both, or null for both: a fractional scale is of no use without a viewport to map the
+  // buffer onto the logical size.
+  [[nodiscard]] wp_fractional_scale_manager_v1* fractionalScales() const {
+    return viewporter_ != nullptr ? fractionalScales_ : nullptr;
+  }
+  [[nodiscard]] wp_viewporter* viewporter() const {
+    return fractionalScales_ != nullptr ? viewporter_ : nullptr;
+  }
 
   // The outputs' scales, with their first answers in: the first call makes the round trip
   // that brings them.
@@ -112,6 +122,8 @@ class Display {
   std::uint32_t seatVersion_ = 0;
   std::uint32_t seatName_ = 0;
   zxdg_decoration_manager_v1* decorations_ = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
   std::map<OutputKey, std::uint32_t> outputs_;  // bound outputs and their registry names
   OutputScales scales_;
   bool scalesKnown_ = false;

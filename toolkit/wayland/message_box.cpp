@@ -8,24 +8,27 @@
 
 namespace tk::wayland {
 
-void MessageBox::drawFace(int scale) {
+void MessageBox::drawFace(int scale120) {
   // The screen bounds the box's width, in the buffer pixels the face is drawn in.
   int screenWidth = display_.knownScales().largestMode().width;
-  if (screenWidth <= 0) screenWidth = 1024 * scale;
-  face_ = drawn::drawMessageBox(fonts_, request_, kDensityAtScale1 * scale, screenWidth);
-  faceScale_ = scale;
+  if (screenWidth <= 0) screenWidth = toBuffer120(Size{1024, 0}, scale120).width;
+  face_ = drawn::drawMessageBox(fonts_, request_, densityAt(scale120), screenWidth);
+  faceScale120_ = scale120;
+}
+
+Size MessageBox::faceLogical() const {
+  return toLogical120(Size{face_.image.width, face_.image.height}, faceScale120_);
 }
 
 MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxRequest& box,
                        const std::string& appId, const Toplevel* parent,
                        const CaptionPainter& caption)
     : display_(display), fonts_(fonts), request_(box) {
-  const int scale = parent != nullptr ? parent->scale() : display.bufferScaleFor({});
-  drawFace(scale);
+  drawFace(parent != nullptr ? parent->scale120() : display.bufferScaleFor({}) * kScaleUnit);
   ToplevelOptions t;
   t.title = box.title;
   t.appId = appId;
-  t.size = toLogical(Size{face_.image.width, face_.image.height}, scale);
+  t.size = faceLogical();
   t.fixedSize = true;
   t.parent = parent;
   t.caption = caption;
@@ -38,8 +41,11 @@ MessageBox::MessageBox(Display& display, drawn::FontLibrary& fonts, const BoxReq
 }
 
 void MessageBox::repaint() {
-  const int scale = toplevel_->scale();
-  if (scale != faceScale_) drawFace(scale);
+  if (toplevel_->scale120() != faceScale120_) {
+    // The box is as big as its face at the new density, as one started there would be.
+    drawFace(toplevel_->scale120());
+    toplevel_->resizeBox(faceLogical());
+  }
   const Size client = toplevel_->clientSize();
   if (face_.image.width != client.width || face_.image.height != client.height) {
     // The compositor gave another size than asked: the face sits at the top-left of it.

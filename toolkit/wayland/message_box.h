@@ -31,7 +31,8 @@ class MessageBox {
 
  private:
   void repaint();
-  void drawFace(int scale);
+  void drawFace(int scale120);
+  [[nodiscard]] Size faceLogical() const;
   void pointerButton(const Toplevel::Hit& hit, const SeatInput& input, Seat& seat);
 
   Display& display_;
@@ -40,7 +41,7 @@ class MessageBox {
   EventQueue events_;
   std::unique_ptr<Toplevel> toplevel_;
   drawn::BoxFace face_;
-  int faceScale_ = 0;
+  int faceScale120_ = 0;
   bool armed_ = false;
   bool done_ = false;
 };

@@ -3,11 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/seam/mul_div.h"
+
 namespace tk::wayland {
 
 int saneScale(std::int32_t announced) {
   return static_cast<int>(std::clamp<std::int32_t>(announced, 1, kMaxScale));
 }
+
+int saneFractionalScale(std::uint32_t announced) {
+  if (announced == 0) return 0;
+  return static_cast<int>(
+      std::clamp<std::uint32_t>(announced, kScaleUnit, kMaxScale * kScaleUnit));
+}
+
+int densityAt(int scale120) { return mulDiv(kDensityAtScale1, scale120, kScaleUnit); }
 
 void OutputScales::announce(OutputKey output, std::int32_t scale) {
   outputs_[output].pending = saneScale(scale);
@@ -52,19 +62,34 @@ int OutputScales::scaleFor(const std::set<OutputKey>& on) const {
   return best > 0 ? best : 1;
 }
 
-int toBuffer(double logical, int scale) {
-  const double v = std::floor(logical * scale);
+int toBuffer120(double logical, int scale120) {
+  const double v = std::floor(logical * scale120 / kScaleUnit);
   // Far outside any surface; only the sign and "outside" matter there.
   return static_cast<int>(std::clamp(v, -1e8, 1e8));
 }
 
-Size toBuffer(Size logical, int scale) {
-  return Size{logical.width * scale, logical.height * scale};
+Size toBuffer120(Size logical, int scale120) {
+  const std::int64_t s = std::max(1, scale120);
+  const auto up = [s](int v) {
+    return static_cast<int>((static_cast<std::int64_t>(v) * s + kScaleUnit - 1) / kScaleUnit);
+  };
+  return Size{up(logical.width), up(logical.height)};
 }
 
+Size toLogical120(Size buffer, int scale120) {
+  const std::int64_t s = std::max(1, scale120);
+  const auto up = [s](int v) {
+    return static_cast<int>((static_cast<std::int64_t>(v) * kScaleUnit + s - 1) / s);
+  };
+  return Size{up(buffer.width), up(buffer.height)};
+}
+
+int toBuffer(double logical, int scale) { return toBuffer120(logical, scale * kScaleUnit); }
+
+Size toBuffer(Size logical, int scale) { return toBuffer120(logical, scale * kScaleUnit); }
+
 Size toLogical(Size buffer, int scale) {
-  const int s = std::max(1, scale);
-  return Size{(buffer.width + s - 1) / s, (buffer.height + s - 1) / s};
+  return toLogical120(buffer, std::max(1, scale) * kScaleUnit);
 }
 
 }  // namespace tk::wayland

@@ -25,6 +25,16 @@ constexpr int kDensityAtScale1 = 96;
 // A compositor's scale made safe to multiply by: 1 to kMaxScale.
 int saneScale(std::int32_t announced);
 
+// Fractional scales come in 120ths (wp_fractional_scale_v1); integer ones are 120 times
+// theirs in the same unit, so that one arithmetic serves both.
+constexpr int kScaleUnit = 120;
+// A preferred fractional scale made safe: 0 (refused: the surface keeps the scale it has)
+// for 0, else kScaleUnit to kMaxScale * kScaleUnit. Below 1 the layout stays at its design
+// density and the compositor shrinks it, as it does a scale-1 buffer on an integer output.
+int saneFractionalScale(std::uint32_t announced);
+// The density a scale in 120ths lays out at: 96 pixels per inch times the scale, rounded.
+int densityAt(int scale120);
+
 class OutputScales {
  public:
   // wl_output.scale, effective at the output's next wl_output.done, which says whether the
@@ -55,5 +65,12 @@ int toBuffer(double logical, int scale);
 Size toBuffer(Size logical, int scale);
 // The logical size a buffer of this size covers at scale (rounded up, so nothing is lost).
 Size toLogical(Size buffer, int scale);
+// The same at a scale in 120ths. A buffer is the logical size times the scale rounded up:
+// the viewport's source, that product exactly, must lie within it, and a source of exactly
+// the scale's ratio to the logical size lets the compositor show the pixels one for one
+// (a destination alone makes it resample the whole buffer by the rounding's ratio).
+int toBuffer120(double logical, int scale120);
+Size toBuffer120(Size logical, int scale120);
+Size toLogical120(Size buffer, int scale120);
 
 }  // namespace tk::wayland

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "display.h"
+#include "fractional-scale-client.h"
 #include "pointer_rules.h"
 #include "toolkit/seam/errors.h"
+#include "viewporter-client.h"
 #include "xdg-decoration-client.h"
 #include "xdg-shell-client.h"
 
@@ -60,6 +62,14 @@ void Toplevel::onSurfaceLeave(void* data, wl_surface*, wl_output* output) {
   static_cast<Toplevel*>(data)->leaveOutput(reinterpret_cast<OutputKey>(output));
 }
 
+void Toplevel::onPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+  auto* self = static_cast<Toplevel*>(data);
+  const int sane = saneFractionalScale(scale);
+  if (sane == 0) return;
+  self->preferred120_ = sane;
+  self->rescale();
+}
+
 Toplevel::Toplevel(Display& display, EventSink post, WindowId id, const ToplevelOptions& options)
     : display_(display), post_(std::move(post)), id_(id), options_(options),
       buffers_(display, [this] { bufferFreed(); }) {
@@ -70,9 +80,11 @@ Toplevel::Toplevel(Display& display, EventSink post, WindowId id, const Toplevel
   static const xdg_toplevel_listener toplevelListener{&Toplevel::onToplevelConfigure,
                                                       &Toplevel::onClose, nullptr, nullptr};
   static const zxdg_toplevel_decoration_v1_listener decorationListener{&Toplevel::onDecoration};
+  static const wp_fractional_scale_v1_listener fractionalListener{&Toplevel::onPreferredScale};
 
   // The protocol's buffer scale is 1 until set_buffer_scale says otherwise.
   scale_ = display.bufferScaleFor({});
+  scale120_ = scale_ * kScaleUnit;
   normalGeometry_ = geometry_ = options.size;
   clientLogical_ = options.fixedSize ? options.size : FrameLayout::clientFor(options.size, true);
 
@@ -80,6 +92,12 @@ Toplevel::Toplevel(Display& display, EventSink post, WindowId id, const Toplevel
   wl_surface_add_listener(surface_, &surfaceListener, this);
   xdgSurface_ = xdg_wm_base_get_xdg_surface(display.wmBase(), surface_);
   xdg_surface_add_listener(xdgSurface_, &xdgSurfaceListener, this);
+  if (display.fractionalScales() != nullptr) {
+    fractional_ =
+        wp_fractional_scale_manager_v1_get_fractional_scale(display.fractionalScales(), surface_);
+    wp_fractional_scale_v1_add_listener(fractional_, &fractionalListener, this);
+    viewport_ = wp_viewporter_get_viewport(display.viewporter(), surface_);
+  }
   toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
   xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
   if (options.parent != nullptr) xdg_toplevel_set_parent(toplevel_, options.parent->toplevel_);
@@ -102,6 +120,8 @@ Toplevel::~Toplevel() {
   if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
   xdg_toplevel_destroy(toplevel_);
   xdg_surface_destroy(xdgSurface_);
+  if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
   wl_surface_destroy(surface_);
 }
 
@@ -151,7 +171,7 @@ void Toplevel::push(Event::Kind kind) {
   switch (kind) {
     case Event::Kind::Resized: e.size = clientSize(); break;
     case Event::Kind::StateChanged: e.show = reported_; break;
-    case Event::Kind::DensityChanged: e.code = kDensityAtScale1 * scale_; break;
+    case Event::Kind::DensityChanged: e.code = density(); break;
     case Event::Kind::Expose:
       e.area = Rect::fromSize(0, 0, clientSize().width, clientSize().height);
       break;
@@ -160,12 +180,23 @@ void Toplevel::push(Event::Kind kind) {
   post_(e);
 }
 
-Size Toplevel::outerBuffer() const {
-  return toBuffer(csd_ ? FrameLayout::outerFor(clientLogical_, edges()) : clientLogical_, scale_);
+Size Toplevel::outerLogical() const {
+  return csd_ ? FrameLayout::outerFor(clientLogical_, edges()) : clientLogical_;
+}
+
+Size Toplevel::outerBuffer() const { return toBuffer120(outerLogical(), scale120_); }
+
+Size Toplevel::clientSize() const {
+  // Inside the program's own frame the client is what the frame leaves of the buffer: at a
+  // fractional scale the rounded parts need not add up to the rounded client.
+  if (!csd_) return toBuffer120(clientLogical_, scale120_);
+  const Rect c = layout().client();
+  return Size{c.width(), c.height()};
 }
 
 FrameLayout Toplevel::layout() const {
-  return FrameLayout(outerBuffer(), scale_, edges(), options_.fixedSize);
+  return FrameLayout(outerBuffer(), std::max(1, scale120_ / kScaleUnit), edges(),
+                     options_.fixedSize, scale120_);
 }
 
 void Toplevel::apply(std::uint32_t serial) {
@@ -227,13 +258,30 @@ void Toplevel::relayout() {
 }
 
 void Toplevel::rescale() {
-  const int next = display_.bufferScaleFor(outputs_);
-  if (next == scale_) return;
-  scale_ = next;
+  // Once the compositor has said a fractional scale, it alone decides: the outputs' whole
+  // scales are what it rounds to for clients that cannot do better.
+  const int next =
+      preferred120_ > 0 ? preferred120_ : display_.bufferScaleFor(outputs_) * kScaleUnit;
+  if (next == scale120_) return;
+  scale120_ = next;
+  scale_ = (next + kScaleUnit - 1) / kScaleUnit;
   if (!options_.fixedSize && configured_) fitGeometry();
   relayout();
   push(Event::Kind::DensityChanged);
   push(Event::Kind::Resized);
+}
+
+void Toplevel::resizeBox(Size logical) {
+  if (!options_.fixedSize || logical == options_.size || logical.width <= 0 ||
+      logical.height <= 0) {
+    return;
+  }
+  const Size before = clientSize();
+  options_.size = logical;
+  clientLogical_ = logical;
+  boundBoxSize();
+  relayout();
+  if (clientSize() != before) push(Event::Kind::Resized);
 }
 
 void Toplevel::enterOutput(OutputKey output) {
@@ -335,7 +383,7 @@ void Toplevel::paintFrame() {
     frameBand_.height = height;
     wayland::paintFrame(frameBand_, top, l, look);
     if (top == 0 && options_.caption) {
-      options_.caption(frameBand_, captionArea(l), options_.title, captionColor(look), scale_);
+      options_.caption(frameBand_, captionArea(l), options_.title, captionColor(look), density());
     }
     const Rect band{0, top, outer.width, bottom};
     for (const Rect& part : parts) {
@@ -355,16 +403,38 @@ void Toplevel::flush() {
   frameDirty_ = false;
   if (!buffers_.started() && !needsCommit_) return;
   if (buffers_.started()) {
-    if (committedScale_ != scale_) {
-      wl_surface_set_buffer_scale(surface_, scale_);
-      committedScale_ = scale_;
+    // A fractional scale draws a buffer of scale 1 that the viewport maps onto the logical
+    // size; a whole one says its scale and needs no viewport.
+    const bool viewported = viewport_ != nullptr && preferred120_ > 0;
+    const int bufferScale = viewported ? 1 : scale_;
+    if (committedScale_ != bufferScale) {
+      wl_surface_set_buffer_scale(surface_, bufferScale);
+      committedScale_ = bufferScale;
+    }
+    const Size destination = viewported ? outerLogical() : Size{};
+    if (viewport_ != nullptr &&
+        (destination != committedDestination_ || committedView120_ != scale120_)) {
+      if (viewported) {
+        const auto exact = [this](int logical) {
+          return wl_fixed_from_double(static_cast<double>(logical) * scale120_ / kScaleUnit);
+        };
+        wp_viewport_set_source(viewport_, 0, 0, exact(destination.width),
+                               exact(destination.height));
+        wp_viewport_set_destination(viewport_, destination.width, destination.height);
+      } else {
+        wp_viewport_set_source(viewport_, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                               wl_fixed_from_int(-1), wl_fixed_from_int(-1));
+        wp_viewport_set_destination(viewport_, -1, -1);
+      }
+      committedDestination_ = destination;
+      committedView120_ = scale120_;
     }
     committedOuter_ = buffers_.size();
     buffers_.attach(surface_);
   }
   // Both take effect with the commit, so they are asked for only now, once however many
   // configures came since the last one.
-  if (const Size geometry = toLogical(outerBuffer(), scale_); geometry != sentGeometry_) {
+  if (const Size geometry = outerLogical(); geometry != sentGeometry_) {
     xdg_surface_set_window_geometry(xdgSurface_, 0, 0, geometry.width, geometry.height);
     sentGeometry_ = geometry;
   }
@@ -381,7 +451,7 @@ void Toplevel::flush() {
 }
 
 Toplevel::Hit Toplevel::hit(double x, double y) const {
-  const Point p{toBuffer(x, scale_), toBuffer(y, scale_)};
+  const Point p{toBuffer120(x, scale120_), toBuffer120(y, scale120_)};
   if (!csd_) return Hit{FramePart::Client, p};
   const FrameLayout l = layout();
   return Hit{l.partAt(p), Point{p.x - l.client().left, p.y - l.client().top}};

@@ -25,14 +25,17 @@ struct xdg_toplevel;
 struct zxdg_toplevel_decoration_v1;
 struct wl_output;
 struct wl_array;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 
 namespace tk::wayland {
 
 class Display;
 
-// Draws a caption's text into the frame image, within area, in the colour, at the scale.
+// Draws a caption's text into the frame image, within area, in the colour, at the density
+// the window is drawn at.
 using CaptionPainter = std::function<void(PixelImage& image, const Rect& area,
-                                          const std::string& text, Rgb color, int scale)>;
+                                          const std::string& text, Rgb color, int density)>;
 // Takes a toplevel's events. Called from the connection's listeners: it must not wait on
 // the connection.
 using EventSink = std::function<void(const Event& event)>;
@@ -65,8 +68,12 @@ class Toplevel {
   [[nodiscard]] WindowId id() const { return id_; }
   [[nodiscard]] wl_surface* surface() const { return surface_; }
   [[nodiscard]] xdg_toplevel* xdgToplevel() const { return toplevel_; }
-  [[nodiscard]] Size clientSize() const { return toBuffer(clientLogical_, scale_); }
+  [[nodiscard]] Size clientSize() const;
+  // The scale rounded up to a whole one, for what only comes in whole scales (cursors).
   [[nodiscard]] int scale() const { return scale_; }
+  // The scale the window is drawn at, in 120ths, and the density its layout is for.
+  [[nodiscard]] int scale120() const { return scale120_; }
+  [[nodiscard]] int density() const { return densityAt(scale120_); }
   [[nodiscard]] bool ownFrame() const { return csd_; }
   [[nodiscard]] bool maximized() const { return maximized_; }
 
@@ -87,6 +94,8 @@ class Toplevel {
   void enterOutput(OutputKey output);
   void leaveOutput(OutputKey output);
   void outputScaleChanged() { rescale(); }
+  // A box's face drawn again at a new density brings its own size, in logical pixels.
+  void resizeBox(Size logical);
 
   // Where a surface position (logical, as wl_pointer gives it) falls: the frame part, and
   // the client position in buffer pixels.
@@ -108,6 +117,7 @@ class Toplevel {
   static void onDecoration(void* data, zxdg_toplevel_decoration_v1* d, std::uint32_t mode);
   static void onSurfaceEnter(void* data, wl_surface* surface, wl_output* output);
   static void onSurfaceLeave(void* data, wl_surface* surface, wl_output* output);
+  static void onPreferredScale(void* data, wp_fractional_scale_v1* f, std::uint32_t scale);
 
   void apply(std::uint32_t serial);
   void relayout();
@@ -121,6 +131,7 @@ class Toplevel {
   void bufferFreed();
   void push(Event::Kind kind);
   [[nodiscard]] bool edges() const { return csd_ && !maximized_ && !fullscreen_; }
+  [[nodiscard]] Size outerLogical() const;
   [[nodiscard]] Size outerBuffer() const;
   [[nodiscard]] FrameLayout layout() const;
   [[nodiscard]] Point clientOrigin() const;
@@ -133,6 +144,9 @@ class Toplevel {
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
   zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+  // Both or neither: where the compositor tells a fractional scale.
+  wp_fractional_scale_v1* fractional_ = nullptr;
+  wp_viewport* viewport_ = nullptr;
   ShmBuffers buffers_;
 
   // What the compositor said in the configure sequence being received.
@@ -156,7 +170,11 @@ class Toplevel {
   Size geometry_;        // the logical window geometry in effect, as configured
   Size clientLogical_;
   int scale_ = 1;
+  int scale120_ = kScaleUnit;
+  int preferred120_ = 0;  // the compositor's preferred fractional scale; 0 before it says
   int committedScale_ = 1;
+  Size committedDestination_;  // the viewport's, last set, and the scale its source was for
+  int committedView120_ = 0;
   Size committedOuter_;  // the size of the buffer last attached
   std::set<OutputKey> outputs_;
   bool needsCommit_ = false;     // an applied configure waits for a commit

@@ -47,7 +47,7 @@ void WaylandBackend::outputChanged(void* data, OutputKey output, bool gone) {
 int WaylandBackend::screenDensity() {
   // Before any window is on an output, the densest output decides, as it does for the
   // first frame of a window.
-  if (!windows_.empty()) return kDensityAtScale1 * windows_.begin()->second->scale();
+  if (!windows_.empty()) return windows_.begin()->second->density();
   return kDensityAtScale1 * display_.bufferScaleFor({});
 }
 
@@ -62,8 +62,8 @@ int WaylandBackend::textHeight(const FontRequest& font) {
 
 CaptionPainter WaylandBackend::captionPainter() {
   return [this](PixelImage& image, const Rect& area, const std::string& text, Rgb color,
-                int scale) {
-    drawn::Font& font = drawn::messageBoxFont(fonts_, kDensityAtScale1 * scale);
+                int density) {
+    drawn::Font& font = drawn::messageBoxFont(fonts_, density);
     const Point origin{area.left, area.top + (area.height() - font.height()) / 2};
     font.draw(image, origin, text, color, area);
   };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/wayland/decoration.h"
+
 namespace {
 
 using tk::wayland::OutputScales;
@@ -36,6 +38,60 @@ TEST(OutputScales, TheCompositorsScaleIsBoundedBeforeUse) {
                         Case{1 << 30, 8}}) {
     EXPECT_EQ(tk::wayland::saneScale(c.announced), c.used) << c.announced;
   }
+}
+
+TEST(FractionalScale, TheCompositorsPreferredScaleIsBoundedOrRefused) {
+  struct Case {
+    std::uint32_t announced;
+    int used, density;
+  };
+  // 0 is refused (the surface keeps its scale); below 1 draws at 1, beyond 8 at 8.
+  for (const Case& c : {Case{0, 0, 0}, Case{60, 120, 96}, Case{120, 120, 96},
+                        Case{150, 150, 120}, Case{180, 180, 144}, Case{210, 210, 168},
+                        Case{961, 960, 768}, Case{0xffffffffU, 960, 768}}) {
+    EXPECT_EQ(tk::wayland::saneFractionalScale(c.announced), c.used) << c.announced;
+    if (c.used > 0) {
+      EXPECT_EQ(tk::wayland::densityAt(c.used), c.density) << c.announced;
+    }
+  }
+}
+
+TEST(FractionalScale, BuffersCoverTheExactScaledSizeAndPositionsFloorToTheirPixel) {
+  struct Case {
+    int scale120;
+    tk::Size buffer;
+  };
+  // The viewport's source is 285 x 289 times the scale exactly: the buffer holds it.
+  for (const Case& c : {Case{120, {285, 289}}, Case{150, {357, 362}}, Case{180, {428, 434}},
+                        Case{240, {570, 578}}}) {
+    EXPECT_EQ(tk::wayland::toBuffer120(tk::Size{285, 289}, c.scale120), c.buffer) << c.scale120;
+  }
+  EXPECT_EQ(tk::wayland::toLogical120(tk::Size{534, 137}, 180), (tk::Size{356, 92}));
+  EXPECT_EQ(tk::wayland::toBuffer120(140.0, 180), 210);
+  EXPECT_EQ(tk::wayland::toBuffer120(140.6, 180), 210);
+  EXPECT_EQ(tk::wayland::toBuffer120(141.4, 180), 212);
+}
+
+// The program's own frame at 1.5 around the designed 285 x 289 window: its parts at 1.5
+// times their logical sizes, and the client all that is left of the 428 x 434 buffer.
+TEST(FractionalScale, TheOwnFrameIsLaidOutAtTheScale) {
+  using tk::wayland::FrameLayout;
+  using tk::wayland::FramePart;
+  const tk::Size buffer = tk::wayland::toBuffer120(tk::Size{285, 289}, 180);
+  const FrameLayout l(buffer, 1, true, false, 180);
+  EXPECT_EQ(l.client(), (tk::Rect{6, 36, 422, 428}));
+  EXPECT_EQ(l.titleBar(), (tk::Rect{6, 6, 422, 36}));
+  const tk::Rect close = l.button(FramePart::Close);
+  EXPECT_EQ(close.width(), 26);
+  EXPECT_EQ(close.right, 422 - 3);
+  EXPECT_EQ(l.partAt({close.left + 1, close.top + 1}), FramePart::Close);
+  EXPECT_EQ(l.partAt({5, 200}), FramePart::Left);
+  EXPECT_EQ(l.partAt({6, 200}), FramePart::Client);
+  // A whole scale gives what the scale alone gives.
+  const FrameLayout two(tk::Size{570, 578}, 2, true, false, 240);
+  const FrameLayout plain(tk::Size{570, 578}, 2, true);
+  EXPECT_EQ(two.client(), plain.client());
+  EXPECT_EQ(two.button(FramePart::Minimize), plain.button(FramePart::Minimize));
 }
 
 TEST(ScaleArithmetic, SurfacePositionsLandOnTheBufferPixelUnderThem) {
