@@ -437,6 +437,16 @@ bool contains(const std::vector<Window>& path, Window w) {
 
 }  // namespace
 
+std::optional<Rect> Connection::frameWindowRect(WindowId w) {
+  const Window top = topLevelOf(impl_->dpy, w, impl_->root());
+  XWindowAttributes a;
+  if (top == None || XGetWindowAttributes(impl_->dpy, top, &a) == 0) {
+    takeError();
+    return std::nullopt;
+  }
+  return Rect{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
 // With the server grabbed no other client (a window manager placing, animating or
 // restoring the window) changes the tree between the look and the button. But the pointer
 // may not be where the last move sent it yet: a manager that takes a press on a client
