@@ -452,9 +452,13 @@ WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
   c.destroyWindow(probe);
   if (!process_->running()) throw failure("exited during start-up");
   if (!managing) throw failure("managed no window");
-  // Enlightenment puts Xft.dpi 75 in the resource database as it starts; the suites' facts
-  // are for the server's 96.
+  // Enlightenment puts Xft.dpi 75 in the resource database as it starts, after it has
+  // begun to manage; the suites' facts are for the server's 96.
   if (kind == WmKind::Enlightenment) {
+    pollUntil([&] {
+      return c.text(c.root(), "RESOURCE_MANAGER").value_or("").find("Xft.dpi") !=
+             std::string::npos;
+    }, 10s);
     const auto resources = home_.path() / "dpi.Xresources";
     writeFile(resources, "Xft.dpi: 96\n");
     if (runCommand({"xrdb", "-merge", resources.string()}, server.display()) != 0) {

@@ -57,10 +57,9 @@ inline const std::vector<WmKind> kEveryWm = {
 
 // Managers that put a frame around the window and set no _NET_FRAME_EXTENTS, or read the
 // corner of a later request as the client's: suites that run under every manager run
-// under these as well, beside kEveryWm. Enlightenment is left out: its compositor shows
-// the root a partial, colour-shifted copy of what a window drew, so no pixel check holds.
+// under these as well, beside kEveryWm.
 inline const std::vector<WmKind> kFrameOnlyWms = {WmKind::Twm, WmKind::Ctwm, WmKind::Pekwm,
-                                                  WmKind::Evilwm};
+                                                  WmKind::Evilwm, WmKind::Enlightenment};
 inline bool setsNoExtents(WmKind wm) {
   return wm == WmKind::Twm || wm == WmKind::Ctwm || wm == WmKind::Pekwm;
 }
