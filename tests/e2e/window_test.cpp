@@ -175,6 +175,32 @@ TEST_P(FrameOnly, MaximizedKeepsTheFrameInsideTheScreen) {
   s.shot("maximized");
 }
 
+// Restored the way a client without EWMH restores a window (ICCCM 4.1.4: a map request),
+// the frame is where the plain window's is, and the window painted.
+TEST_P(FrameOnly, IconicStartsMinimisedAndIsRestoredWithItsFrame) {
+  if (GetParam() == WmKind::Evilwm) GTEST_SKIP() << "evilwm maps every window normal";
+  if (GetParam() == WmKind::Enlightenment) {
+    GTEST_SKIP() << "enlightenment maps an iconic start normal and sets its extents 0,0,0,0";
+  }
+  Session s(GetParam());
+  const auto plain = plainFrame(s);
+  xtest::MapWatch watch(s.server.display());
+  s.launch({"-iconic"});
+  const auto w = s.x.findClient("Form1", 10s, /*mapped=*/false);
+  ASSERT_TRUE(w) << s.program->stderrText();
+  EXPECT_TRUE(xtest::pollUntil([&] { return s.x.wmState(*w) == 3; }))
+      << "WM_STATE is " << s.x.wmState(*w).value_or(-1) << ", not Iconic (3)";
+  EXPECT_FALSE(s.x.viewable(*w));
+  EXPECT_FALSE(watch.everMapped("Form1"));
+
+  s.x.mapWindow(*w);
+  EXPECT_TRUE(xtest::pollUntil([&] { return s.x.viewable(*w); })) << "not restored";
+  const xtest::Rect expected{plain.x, plain.y, kDesignedOuter.width, kDesignedOuter.height};
+  EXPECT_EQ(s.waitOuter(*w, expected), expected);
+  EXPECT_TRUE(waitPainted(s.x, *w));
+  s.shot("restored");
+}
+
 INSTANTIATE_TEST_SUITE_P(Wm, FrameOnly, testing::ValuesIn(kFrameOnlyWms), wmParamName);
 
 // The launcher's options are the only arguments that mean anything.
