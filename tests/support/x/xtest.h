@@ -128,6 +128,7 @@ enum class WmKind {
   NoWm, Openbox, Icewm, Xfwm4, Mutter, Kwin, Fluxbox, I3,
   Twm, Ctwm, Pekwm, Evilwm, Enlightenment
 };
+inline constexpr WmKind kLastWm = WmKind::Enlightenment;
 const char* wmName(WmKind kind);  // "none", "openbox", "icewm", "xfwm4", ...: for test names
 
 // A private D-Bus session bus (desktop window managers start their settings and helper
