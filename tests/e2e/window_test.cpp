@@ -2,6 +2,7 @@
 // the first paint, closing, and the show states the launcher asks for.
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "session.h"
 
@@ -132,15 +133,22 @@ class FrameOnly : public testing::TestWithParam<WmKind> {};
 xtest::Rect plainFrame(Session& s) {
   const WindowId plain = s.x.openWindow(kDesignedOuter, kFace, "plain", false);
   xtest::pollUntil([&] { return s.x.wmState(plain).has_value() && s.x.viewable(plain); });
-  xtest::pollUntil([] { return false; }, 300ms);  // the manager's own settling
-  const auto e = s.x.frameExtents(plain);
-  const auto g = s.x.geometry(plain).value_or(xtest::Rect{});
-  const xtest::Rect frame =
-      e && !setsNoExtents(s.wm.kind())
-          ? xtest::Rect{g.x - static_cast<int>(e->left), g.y - static_cast<int>(e->top),
-                        g.width + static_cast<int>(e->left + e->right),
-                        g.height + static_cast<int>(e->top + e->bottom)}
-          : s.x.frameWindowRect(plain).value_or(xtest::Rect{});
+  auto frameNow = [&] {
+    const auto e = s.x.frameExtents(plain);
+    const auto g = s.x.geometry(plain).value_or(xtest::Rect{});
+    return e && !setsNoExtents(s.wm.kind())
+               ? xtest::Rect{g.x - static_cast<int>(e->left), g.y - static_cast<int>(e->top),
+                             g.width + static_cast<int>(e->left + e->right),
+                             g.height + static_cast<int>(e->top + e->bottom)}
+               : s.x.frameWindowRect(plain).value_or(xtest::Rect{});
+  };
+  // The manager may still be placing it: the frame counts once it has kept still a while.
+  xtest::Rect frame = frameNow();
+  xtest::pollUntil([&] {
+    xtest::pollUntil([] { return false; }, 200ms);
+    const auto now = frameNow();
+    return std::exchange(frame, now) == now;
+  }, 5s);
   s.x.destroyWindow(plain);
   return frame;
 }

@@ -563,8 +563,11 @@ WindowId Connection::openWindow(Rect area, Rgb color, const std::string& name,
                                  static_cast<unsigned>(area.height), 0, CopyFromParent,
                                  InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
   XStoreName(dpy, w, name.c_str());
+  // The gravity said outright, as the program says it: twm, left to the default, sometimes
+  // takes the position for the client's.
   XSizeHints hints{};
-  hints.flags = USPosition | USSize;
+  hints.flags = USPosition | USSize | PWinGravity;
+  hints.win_gravity = NorthWestGravity;
   hints.x = area.x;
   hints.y = area.y;
   hints.width = area.width;
