@@ -284,10 +284,12 @@ void FrameSettler::lookAtFrame(const Connection& c, Window w) {
   const auto frame = readFrameWindow(c, w);
   if (!frame) return;
   if (frame_ != frame->window) {
-    frame_ = frame->window;
+    // The manager may have destroyed it since: its error is awaited here, as nothing else
+    // would take it for its own.
     ErrorTrap trap(c.display());
-    XSelectInput(c.display(), frame_, StructureNotifyMask);
-    trap.close();
+    XSelectInput(c.display(), frame->window, StructureNotifyMask);
+    if (trap.failed()) return;
+    frame_ = frame->window;
   }
   settle(c, w, frame->extents);
 }
