@@ -121,8 +121,28 @@ struct Start {
   std::optional<xtest::Extents> extents;
 };
 
+// Under the managers that set no _NET_FRAME_EXTENTS the frame window is the outer rectangle;
+// pekwm puts a plain window's frame above and left of the corner it asks for (it reads it as
+// the client's), so there only the size is the program's to get right.
+bool noExtents(WmKind wm) {
+  return wm == WmKind::Twm || wm == WmKind::Ctwm || wm == WmKind::Pekwm;
+}
+
+std::optional<xtest::Rect> outerOf(xtest::Connection& x, xtest::WindowId w, WmKind wm) {
+  return noExtents(wm) ? x.frameWindowRect(w) : x.outer(w);
+}
+
+bool asDesigned(const std::optional<xtest::Rect>& outer, WmKind wm) {
+  if (!outer) return false;
+  if (wm == WmKind::Pekwm) {
+    return outer->width == kDesigned.width && outer->height == kDesigned.height;
+  }
+  return *outer == kDesigned;
+}
+
 Start measureStart(const std::string& program, const xtest::XServer& server,
-                   xtest::Connection& x, Watcher& watcher, bool tiled) {
+                   xtest::Connection& x, Watcher& watcher, WmKind wm) {
+  const bool tiled = wm == WmKind::I3;
   x.movePointer(1270, 1010);
   watcher.forget();
   const auto spawned = Clock::now();
@@ -139,7 +159,7 @@ Start measureStart(const std::string& program, const xtest::XServer& server,
       if (!viewable) viewable = now;
       const bool red = x.clientPixel(*w, kDiscX, kDiscY) == kRed;
       if (red && !painted) painted = now;
-      if (red && (tiled || x.outer(*w) == kDesigned)) correct = now;
+      if (red && (tiled || asDesigned(outerOf(x, *w, wm), wm))) correct = now;
     }
     if (!correct) std::this_thread::sleep_for(2ms);
   }
@@ -150,7 +170,7 @@ Start measureStart(const std::string& program, const xtest::XServer& server,
   s.viewableMs = msBetween(spawned, *viewable);
   s.paintedMs = msBetween(spawned, *painted);
   if (correct) s.correctMs = msBetween(spawned, *correct);
-  s.outer = x.outer(*w).value_or(xtest::Rect{});
+  s.outer = outerOf(x, *w, wm).value_or(xtest::Rect{});
   s.extents = x.frameExtents(*w);
   const auto seen = watcher.seen(*w);
   if (seen.created) s.createdMs = msBetween(spawned, *seen.created);
@@ -187,7 +207,7 @@ int run(const std::string& program, int starts, const std::vector<WmKind>& manag
     Watcher watcher(server.display());
     Row row{wm, {}};
     for (int i = 0; i <= starts; ++i) {
-      Start s = measureStart(program, server, x, watcher, wm == WmKind::I3);
+      Start s = measureStart(program, server, x, watcher, wm);
       if (i > 0) row.starts.push_back(s);
       // The next start waits until this window is gone.
       xtest::pollUntil([&] { return x.clientsNamed("Form1").empty(); }, 5s, 5ms);
@@ -211,7 +231,7 @@ int run(const std::string& program, int starts, const std::vector<WmKind>& manag
       if (s.correctMs) correct.push_back(*s.correctMs);
       if (s.extentsVsMapMs) vsMap.push_back(*s.extentsVsMapMs);
     }
-    std::string extents = "none";
+    std::string extents = noExtents(row.wm) ? "frame window" : "none";
     if (const auto& e = row.starts.back().extents) {
       std::ostringstream text;
       text << *e;
@@ -258,7 +278,7 @@ int run(const std::string& program, int starts, const std::vector<WmKind>& manag
 }
 
 std::optional<WmKind> wmNamed(const std::string& name) {
-  for (int k = 0; k <= static_cast<int>(WmKind::I3); ++k) {
+  for (int k = 0; k <= static_cast<int>(xtest::kLastWm); ++k) {
     if (name == xtest::wmName(static_cast<WmKind>(k))) return static_cast<WmKind>(k);
   }
   return std::nullopt;
@@ -266,7 +286,8 @@ std::optional<WmKind> wmNamed(const std::string& name) {
 
 int usage() {
   std::cerr << "usage: hover_wm_bench --program PATH [--starts N] [--wm NAME,...]\n"
-               "  managers: none openbox icewm xfwm4 mutter kwin fluxbox i3 (default: all)\n";
+               "  managers: none openbox icewm xfwm4 mutter kwin fluxbox i3 (the default: all\n"
+               "  of these), twm ctwm pekwm evilwm enlightenment\n";
   return 2;
 }
 

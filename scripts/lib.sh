@@ -43,7 +43,8 @@ await_wm() {
 # The window managers of the common desktops that the end-to-end tests also run under, and
 # the session bus each of them gets (xfwm4 and kwin need one); openbox and icewm are in
 # install-deps.sh's own list.
-desktop_packages=(dbus-daemon xfwm4 mutter kwin-x11 kwin-style-breeze fluxbox i3-wm)
+desktop_packages=(dbus-daemon xfwm4 mutter kwin-x11 kwin-style-breeze fluxbox i3-wm twm ctwm pekwm evilwm
+  enlightenment x11-xserver-utils)
 
 # The Wayland compositors the Wayland suite drives the program on (sway and weston headless;
 # kwin, with its Breeze frame, for the fractional scales the others do not offer, and mutter,

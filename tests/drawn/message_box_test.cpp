@@ -45,6 +45,9 @@ TEST(BoxLayout, IsSizedByTheTextAndTheDensity) {
   const Case cases[] = {
       {96, {358, 91}, tk::Rect::fromSize(141, 56, 75, 23)},
       {144, {550, 137}, tk::Rect::fromSize(218, 84, 113, 35)},
+      // Twice the 96-ppi button, as at a Wayland scale of 2: the backends draw the same face
+      // at the same density.
+      {192, {712, 182}, tk::Rect::fromSize(281, 112, 150, 46)},
   };
   for (const Case& c : cases) {
     const BoxLayout layout = tk::drawn::layOutMessageBox(

@@ -2,6 +2,7 @@
 // the first paint, closing, and the show states the launcher asks for.
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "session.h"
 
@@ -47,10 +48,13 @@ TEST_P(Window, OpensAtItsDesignedPlaceAndOuterSizeWithItsNames) {
   // The frame's top-left at (193,166), 285 x 289 with the frame, whenever the manager tells
   // the frame (kwin and fluxbox only after the map). The frame window itself may be larger
   // than what is seen (mutter's invisible borders), so the client and the extents count.
-  if (!tiles(GetParam())) {
+  // The managers of FrameOnly put a plain window's frame elsewhere (pekwm): checked there.
+  const bool frameOnly =
+      std::count(kFrameOnlyWms.begin(), kFrameOnlyWms.end(), GetParam()) > 0;
+  if (!tiles(GetParam()) && !frameOnly) {
     const auto o = s.waitOuter(w, kDesignedOuter);
     EXPECT_EQ(o, kDesignedOuter) << "the frame, with extents " << s.extents(w);
-    if (s.hasFrame()) {
+    if (s.hasFrame() && !setsNoExtents(GetParam())) {
       const auto e = s.x.frameExtents(w);
       ASSERT_TRUE(e) << "the window manager set no _NET_FRAME_EXTENTS";
       EXPECT_GT(e->top, 0);
@@ -108,15 +112,104 @@ TEST_P(Window, ClosingThroughTheWindowManagerExitsWithZero) {
   Session s(GetParam());
   const WindowId w = s.start();
   ASSERT_NE(w, 0u);
-  if (s.hasFrame()) {
+  if (s.hasFrame() && closesByTaskBar(GetParam())) {
     // The window manager's own close, which sends WM_DELETE_WINDOW.
     EXPECT_EQ(xtest::runCommand({"wmctrl", "-c", "Form1"}, s.server.display()), 0);
   } else {
+    // What the manager's close key or button sends.
     s.x.sendDeleteWindow(w);
   }
   EXPECT_EQ(s.program->waitExit(10s), 0) << s.program->stderrText();
   EXPECT_FALSE(s.x.exists(w));
 }
+
+// Under the managers that set no frame extents, or read a later corner as the client's:
+// the frame where the manager puts a plain window's frame that asks for the designed
+// place, at the designed size, whenever it is told.
+class FrameOnly : public testing::TestWithParam<WmKind> {};
+
+// The frame a plain window of the kit's own gets when it asks for the designed place and
+// size as the program does.
+xtest::Rect plainFrame(Session& s) {
+  const WindowId plain = s.x.openWindow(kDesignedOuter, kFace, "plain", false);
+  xtest::pollUntil([&] { return s.x.wmState(plain).has_value() && s.x.viewable(plain); });
+  auto frameNow = [&] {
+    const auto e = s.x.frameExtents(plain);
+    const auto g = s.x.geometry(plain).value_or(xtest::Rect{});
+    return e && !setsNoExtents(s.wm.kind())
+               ? xtest::Rect{g.x - static_cast<int>(e->left), g.y - static_cast<int>(e->top),
+                             g.width + static_cast<int>(e->left + e->right),
+                             g.height + static_cast<int>(e->top + e->bottom)}
+               : s.x.frameWindowRect(plain).value_or(xtest::Rect{});
+  };
+  // The manager may still be placing it: the frame counts once it has kept still a while.
+  xtest::Rect frame = frameNow();
+  xtest::pollUntil([&] {
+    xtest::pollUntil([] { return false; }, 200ms);
+    const auto now = frameNow();
+    return std::exchange(frame, now) == now;
+  }, 5s);
+  s.x.destroyWindow(plain);
+  return frame;
+}
+
+TEST_P(FrameOnly, TheFrameIsWhereThePlainWindowsIsAtTheDesignedSize) {
+  Session s(GetParam());
+  const auto plain = plainFrame(s);
+  const WindowId w = s.start();
+  ASSERT_NE(w, 0u);
+  const xtest::Rect expected{plain.x, plain.y, kDesignedOuter.width, kDesignedOuter.height};
+  EXPECT_EQ(s.waitOuter(w, expected), expected)
+      << "the plain window's frame is " << plain.x << "," << plain.y << " " << plain.width
+      << "x" << plain.height << "; extents " << s.extents(w);
+  s.shot("frame");
+}
+
+TEST_P(FrameOnly, MaximizedKeepsTheFrameInsideTheScreen) {
+  Session s(GetParam());
+  const WindowId w = s.start({"-maximized"});
+  ASSERT_NE(w, 0u);
+  const xtest::Rect screen{0, 0, s.x.screenWidth(), s.x.screenHeight()};
+  // A manager that maximises nothing: the program makes the frame the screen.
+  if (GetParam() == WmKind::Twm) {
+    EXPECT_EQ(s.waitOuter(w, screen), screen);
+  }
+  xtest::pollUntil([] { return false; }, 500ms);  // a late re-placement would show by now
+  const auto f = s.x.frameWindowRect(w).value_or(xtest::Rect{});
+  EXPECT_TRUE(f.width > 0 && f.x >= 0 && f.y >= 0 && f.x + f.width <= screen.width &&
+              f.y + f.height <= screen.height)
+      << "frame window " << f.x << "," << f.y << " " << f.width << "x" << f.height;
+  EXPECT_TRUE(waitPainted(s.x, w));
+  s.shot("maximized");
+}
+
+// Restored the way a client without EWMH restores a window (ICCCM 4.1.4: a map request),
+// the frame is where the plain window's is, and the window painted.
+TEST_P(FrameOnly, IconicStartsMinimisedAndIsRestoredWithItsFrame) {
+  if (GetParam() == WmKind::Evilwm) GTEST_SKIP() << "evilwm maps every window normal";
+  if (GetParam() == WmKind::Enlightenment) {
+    GTEST_SKIP() << "enlightenment maps an iconic start normal and sets its extents 0,0,0,0";
+  }
+  Session s(GetParam());
+  const auto plain = plainFrame(s);
+  xtest::MapWatch watch(s.server.display());
+  s.launch({"-iconic"});
+  const auto w = s.x.findClient("Form1", 10s, /*mapped=*/false);
+  ASSERT_TRUE(w) << s.program->stderrText();
+  EXPECT_TRUE(xtest::pollUntil([&] { return s.x.wmState(*w) == 3; }))
+      << "WM_STATE is " << s.x.wmState(*w).value_or(-1) << ", not Iconic (3)";
+  EXPECT_FALSE(s.x.viewable(*w));
+  EXPECT_FALSE(watch.everMapped("Form1"));
+
+  s.x.mapWindow(*w);
+  EXPECT_TRUE(xtest::pollUntil([&] { return s.x.viewable(*w); })) << "not restored";
+  const xtest::Rect expected{plain.x, plain.y, kDesignedOuter.width, kDesignedOuter.height};
+  EXPECT_EQ(s.waitOuter(*w, expected), expected);
+  EXPECT_TRUE(waitPainted(s.x, *w));
+  s.shot("restored");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wm, FrameOnly, testing::ValuesIn(kFrameOnlyWms), wmParamName);
 
 // The launcher's options are the only arguments that mean anything.
 TEST(Arguments, OthersAreIgnored) {
@@ -131,6 +224,7 @@ TEST(Arguments, OthersAreIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wm, Window, testing::ValuesIn(kEveryWm), wmParamName);
+INSTANTIATE_TEST_SUITE_P(FrameOnlyWm, Window, testing::ValuesIn(kFrameOnlyWms), wmParamName);
 
 // On a 16-bit display colours reach the screen with 5 or 6 bits a channel, so
 // compare against what the display makes of each colour. Drawing at the wrong

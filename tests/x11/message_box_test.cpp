@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "backend_fixture.h"
+#include "toolkit/drawn/message_box.h"
+#include "toolkit/scaling.h"
 
 namespace x11test {
 namespace {
@@ -98,6 +101,45 @@ TEST_P(X11BoxDismissal, TheBoxTakesTheKeyboardItselfAndGoesAway) {
 INSTANTIATE_TEST_SUITE_P(By, X11BoxDismissal,
                          ::testing::Values("Return", "KP_Enter", "Escape", "space", "click"),
                          [](const auto& p) { return std::string(p.param); });
+
+// The box at the density the resources give is the face the drawn layout makes for it, the
+// one a Wayland output of the same density gets: at 192 its button is twice the 96 one.
+class X11BoxDensity : public X11Box, public ::testing::WithParamInterface<int> {};
+
+TEST_P(X11BoxDensity, TheBoxIsTheLayoutsFaceAtTheDensity) {
+  const int density = GetParam();
+  start();
+  backend().screenDensity();  // the start-up reading; later ones read the server afresh
+  xtest::TempDir dir;
+  const auto resources = dir.path() / "dpi";
+  {
+    std::ofstream out(resources);
+    out << "Xft.dpi: " << density << "\n";
+  }
+  ASSERT_EQ(xtest::runCommand({"xrdb", "-merge", resources.string()}, display()), 0);
+  tk::BoxRequest box;
+  box.title = "Application Error";
+  box.text = "Exception EReadError in module hover at 00012345.\r\nError reading Timer1.OnTimer: "
+             "Not enough timers available.\r\n";
+  tk::drawn::FontLibrary fonts([] { return "test"; });
+  const auto layout = tk::drawn::layOutMessageBox(tk::drawn::messageBoxFont(fonts, density),
+                                                  box.text, density, 1280);
+
+  std::optional<xtest::Rect> seen;
+  runBox(box, {}, [&] {
+    const auto found = observer().findClient("Application Error");
+    if (!found) return false;
+    xtest::pollUntil([&] { return (seen = observer().geometry(*found)).has_value(); });
+    observer().sendDeleteWindow(*found);
+    return true;
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->width, layout.size.width);
+  EXPECT_EQ(seen->height, layout.size.height);
+  EXPECT_EQ(layout.button.width(), tk::mulDiv(75, density, 96));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, X11BoxDensity, ::testing::Values(96, 120, 144, 192));
 
 // Under a WM, with an owner: the owner's exposures are repainted, its input is dropped, and
 // anything else waits until the box, closed by the WM, is gone.

@@ -71,6 +71,7 @@ constexpr AtomName kAtomNames[] = {
     {&Atoms::netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
     {&Atoms::netRequestFrameExtents, "_NET_REQUEST_FRAME_EXTENTS"},
     {&Atoms::netFrameExtents, "_NET_FRAME_EXTENTS"},
+    {&Atoms::netMoveresizeWindow, "_NET_MOVERESIZE_WINDOW"},
     {&Atoms::netStartupId, "_NET_STARTUP_ID"},
     {&Atoms::netStartupInfoBegin, "_NET_STARTUP_INFO_BEGIN"},
     {&Atoms::netStartupInfo, "_NET_STARTUP_INFO"},

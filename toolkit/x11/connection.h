@@ -21,7 +21,7 @@ struct Atoms {
   Atom netWmState, netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateModal,
       netWmStateHidden;
   Atom netWmWindowType, netWmWindowTypeDialog;
-  Atom netRequestFrameExtents, netFrameExtents;
+  Atom netRequestFrameExtents, netFrameExtents, netMoveresizeWindow;
   Atom netStartupId, netStartupInfoBegin, netStartupInfo;
 };
 

@@ -3,6 +3,7 @@
 #include "xlib.h"
 
 #include <algorithm>
+#include <utility>
 #include <optional>
 
 #include "toolkit/posix/event_sources.h"
@@ -106,7 +107,9 @@ void BoxWindow::place() {
   const Point corner = settler_->initial().corner;
   XMoveWindow(c_.display(), window_, corner.x, corner.y);
   settler_->begin(c_, window_);
-  requestFrameExtents(c_, window_, WmSupport::read(c_));
+  WmSupport wm = WmSupport::read(c_);
+  requestFrameExtents(c_, window_, wm);
+  settler_->managedBy(std::move(wm));
 }
 
 void BoxWindow::handle(const XEvent& e) {
@@ -118,6 +121,7 @@ void BoxWindow::handle(const XEvent& e) {
       break;
     case PropertyNotify:
       if (e.xproperty.atom == c_.atoms().netFrameExtents) settler_->extentsChanged(c_, window_);
+      if (e.xproperty.atom == c_.atoms().wmState) settler_->managed();
       break;
     case ConfigureNotify:
       settler_->configured(e.xconfigure);

@@ -154,6 +154,7 @@ WindowId X11Backend::createWindow(const WindowRequest& request) {
   // the application window's: the checks below then wait for nothing.
   const WmSupport wm = wmSupport();
   record.events.size = start.client;
+  frame.managedBy(wm);
   record.frame = std::move(frame);
   const auto discard = [&] {
     if (record.hints.iconPixmap != 0) XFreePixmap(c.display(), record.hints.iconPixmap);
@@ -177,10 +178,13 @@ WindowId X11Backend::createWindow(const WindowRequest& request) {
   return idOf(w);
 }
 
+// Where the WM maximises nothing the frame is made the screen, once the frame is known
+// (with a WM that frames windows and tells nothing of it, only after the map).
 void X11Backend::sizeToScreen(WindowRecord& w) {
   const Size screen = screenSize();
-  XMoveResizeWindow(connection_.display(), w.xid, 0, 0, static_cast<unsigned>(screen.width),
-                    static_cast<unsigned>(screen.height));
+  w.frame->managedBy(wmSupport());
+  w.frame->retarget(connection_, w.xid,
+                    fixedOuter(Rect::fromSize(0, 0, screen.width, screen.height)));
 }
 
 void X11Backend::showWindow(WindowId window, ShowState state) {
@@ -202,8 +206,8 @@ void X11Backend::showWindow(WindowId window, ShowState state) {
       const long zero = 0;
       setCardinals(c, w->xid, c.atoms().netWmUserTime, std::span(&zero, 1));
     } else if (state == ShowState::Maximized) {
-      w->frame->stop();  // the WM chooses the frame and the size
       if (maximizable()) {
+        w->frame->stop();  // the WM chooses the frame and the size
         const Atom maximized[] = {c.atoms().netWmStateMaximizedVert,
                                   c.atoms().netWmStateMaximizedHorz};
         setAtoms(c, w->xid, c.atoms().netWmState, maximized);
@@ -303,13 +307,46 @@ void X11Backend::followWindowManager(WindowRecord& w, const XEvent& e) {
     case PropertyNotify:
       if (e.xproperty.atom == connection_.atoms().netFrameExtents) {
         w.frame->extentsChanged(connection_, w.xid);
-      } else if (e.xproperty.atom == connection_.atoms().wmState && w.minimizedStart) {
-        w.minimizedStart = !settleMinimizedStart(connection_, w.xid);
+      } else if (e.xproperty.atom == connection_.atoms().wmState) {
+        w.frame->managed();
+        if (w.minimizedStart) w.minimizedStart = !settleMinimizedStart(connection_, w.xid);
       }
       break;
     default:
       break;
   }
+}
+
+// The frame windows followed belong to the WM; their news concerns the client inside.
+void X11Backend::followFrame(const XEvent& e) {
+  if (e.type != ConfigureNotify && e.type != DestroyNotify) return;
+  for (auto& [id, w] : windows_) {
+    if (!w.frame || w.frame->frameWindow() == 0 || w.frame->frameWindow() != e.xany.window) {
+      continue;
+    }
+    if (e.type == DestroyNotify) {
+      w.frame->frameGone();
+    } else {
+      w.frame->frameConfigured();
+    }
+  }
+}
+
+// Frames looked at once their time has come; the earliest time still to come, if any.
+std::optional<FrameSettler::Clock::time_point> X11Backend::lookAtFrames() {
+  std::optional<FrameSettler::Clock::time_point> next;
+  const auto now = FrameSettler::Clock::now();
+  for (auto& [id, w] : windows_) {
+    if (!w.frame || w.gone) continue;
+    const auto due = w.frame->frameLookDue();
+    if (!due) continue;
+    if (*due <= now) {
+      w.frame->lookAtFrame(connection_, w.xid);
+    } else if (!next || *due < *next) {
+      next = due;
+    }
+  }
+  return next;
 }
 
 bool X11Backend::destroyedElsewhere(const XEvent& e, WindowRecord& w) {
@@ -329,8 +366,12 @@ bool X11Backend::destroyedElsewhere(const XEvent& e, WindowRecord& w) {
 void X11Backend::dispatch(const XEvent& e) {
   if (modalRepaint_ != nullptr && isInput(e.type)) return;
   WindowRecord* w = find(idOf(e.xany.window));
-  // Not ours, or already destroyed.
-  if (w == nullptr || destroyedElsewhere(e, *w) || w->application) return;
+  if (w == nullptr) {
+    followFrame(e);
+    return;
+  }
+  // Already destroyed, or never shown.
+  if (destroyedElsewhere(e, *w) || w->application) return;
   if (isPing(connection_, e)) {
     answerPing(connection_, e);
     return;
@@ -378,7 +419,10 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
       drainedUpTo_ = NextRequest(d);
       xReady_ = false;
     }
+    const auto nextLook = lookAtFrames();
     if (queue_.pop(event) || sources_.take(event)) return true;
+    // A look at a frame made requests: they are flushed before any sleep.
+    if (NextRequest(d) != drainedUpTo_) continue;
     if (!wait) {
       // Nothing known to be waiting; one look without sleeping tells for sure.
       if (looked) return false;
@@ -386,7 +430,13 @@ bool X11Backend::nextEvent(Event& event, bool wait) {
       waitForReady(0);
       continue;
     }
-    waitForReady(-1);
+    int timeoutMs = -1;
+    if (nextLook) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*nextLook - FrameSettler::Clock::now());
+      timeoutMs = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    waitForReady(timeoutMs);
   }
 }
 

@@ -81,6 +81,10 @@ class X11Backend final : public Backend {
   // the state it mapped the window in.
   void followWindowManager(WindowRecord& w, const XEvent& e);
   void sizeToScreen(WindowRecord& w);
+  // A ConfigureNotify or DestroyNotify of a frame window some settler follows.
+  void followFrame(const XEvent& e);
+  // Looks at the frames whose look is due; returns when the next one is.
+  std::optional<FrameSettler::Clock::time_point> lookAtFrames();
   // What the WM supports: read once for the start-up, until the first window is mapped,
   // and afresh for each question after it.
   WmSupport wmSupport();

@@ -437,6 +437,16 @@ bool contains(const std::vector<Window>& path, Window w) {
 
 }  // namespace
 
+std::optional<Rect> Connection::frameWindowRect(WindowId w) {
+  const Window top = topLevelOf(impl_->dpy, w, impl_->root());
+  XWindowAttributes a;
+  if (top == None || XGetWindowAttributes(impl_->dpy, top, &a) == 0) {
+    takeError();
+    return std::nullopt;
+  }
+  return Rect{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
 // With the server grabbed no other client (a window manager placing, animating or
 // restoring the window) changes the tree between the look and the button. But the pointer
 // may not be where the last move sent it yet: a manager that takes a press on a client
@@ -553,8 +563,11 @@ WindowId Connection::openWindow(Rect area, Rgb color, const std::string& name,
                                  static_cast<unsigned>(area.height), 0, CopyFromParent,
                                  InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
   XStoreName(dpy, w, name.c_str());
+  // The gravity said outright, as the program says it: twm, left to the default, sometimes
+  // takes the position for the client's.
   XSizeHints hints{};
-  hints.flags = USPosition | USSize;
+  hints.flags = USPosition | USSize | PWinGravity;
+  hints.win_gravity = NorthWestGravity;
   hints.x = area.x;
   hints.y = area.y;
   hints.width = area.width;

@@ -280,6 +280,11 @@ const char* wmName(WmKind kind) {
     case WmKind::Kwin: return "kwin";
     case WmKind::Fluxbox: return "fluxbox";
     case WmKind::I3: return "i3";
+    case WmKind::Twm: return "twm";
+    case WmKind::Ctwm: return "ctwm";
+    case WmKind::Pekwm: return "pekwm";
+    case WmKind::Evilwm: return "evilwm";
+    case WmKind::Enlightenment: return "enlightenment";
   }
   return "?";
 }
@@ -360,6 +365,35 @@ std::vector<std::string> wmCommand(WmKind kind, const std::filesystem::path& hom
       writeFile(config, "# i3 config file (v4)\nfont pango:monospace 8\n");
       return {"i3", "-c", config.string()};
     }
+    case WmKind::Twm:
+    case WmKind::Ctwm: {
+      // Without a configuration of their own both start with next to no bindings; the
+      // system's is what a user of them starts from.
+      const bool twm = kind == WmKind::Twm;
+      writeFile(home / (twm ? ".twmrc" : ".ctwmrc"),
+                fileText(twm ? "/etc/X11/twm/system.twmrc"
+                             : "/usr/share/doc/ctwm/examples/system.ctwmrc"));
+      return {twm ? "twm" : "ctwm"};
+    }
+    case WmKind::Pekwm: return {"pekwm"};
+    case WmKind::Evilwm:
+      // Its default font is a core bitmap font this kind of machine lacks; any scalable one
+      // the server has will do for the little text it shows.
+      return {"evilwm", "-fn", "-*-helvetica-medium-r-normal--0-0-0-0-p-0-iso8859-1"};
+    case WmKind::Enlightenment: {
+      // Without a configuration a first-start wizard covers the screen.
+      const std::filesystem::path data = "/usr/share/enlightenment/data/config";
+      const auto config = home / ".e/e/config";
+      std::filesystem::create_directories(config / "standard");
+      std::filesystem::copy_file(data / "profile.cfg", config / "profile.cfg");
+      for (const auto& entry : std::filesystem::directory_iterator(data / "standard")) {
+        if (entry.path().extension() == ".cfg") {
+          std::filesystem::copy_file(entry.path(), config / "standard" / entry.path().filename());
+        }
+      }
+      o.setEnv.emplace_back("E_CONF_PROFILE", "standard");
+      return {"enlightenment_start"};
+    }
   }
   return {};
 }
@@ -393,9 +427,9 @@ WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
   };
 
   // Announced when the check window names itself (EWMH "_NET_SUPPORTING_WM_CHECK") and the
-  // supported list is published.
+  // supported list is published. twm announces nothing: it is ready once it manages.
   Connection c(server.display());
-  const bool announced = pollUntil([&] {
+  const bool announced = kind == WmKind::Twm || pollUntil([&] {
     if (!process_->running()) return true;
     const auto check = c.cardinals(c.root(), "_NET_SUPPORTING_WM_CHECK");
     if (check.empty()) return false;
@@ -418,6 +452,19 @@ WindowManager::WindowManager(const XServer& server, WmKind kind) : kind_(kind) {
   c.destroyWindow(probe);
   if (!process_->running()) throw failure("exited during start-up");
   if (!managing) throw failure("managed no window");
+  // Enlightenment puts Xft.dpi 75 in the resource database as it starts, after it has
+  // begun to manage; the suites' facts are for the server's 96.
+  if (kind == WmKind::Enlightenment) {
+    pollUntil([&] {
+      return c.text(c.root(), "RESOURCE_MANAGER").value_or("").find("Xft.dpi") !=
+             std::string::npos;
+    }, 10s);
+    const auto resources = home_.path() / "dpi.Xresources";
+    writeFile(resources, "Xft.dpi: 96\n");
+    if (runCommand({"xrdb", "-merge", resources.string()}, server.display()) != 0) {
+      throw failure("kept its own Xft.dpi");
+    }
+  }
 }
 
 // A manager's orderly exit is no part of any test, and some take their time over it

@@ -97,7 +97,10 @@ xtest::Extents Session::extents(WindowId w) {
   return x.frameExtents(w).value_or(xtest::Extents{});
 }
 
-xtest::Rect Session::outer(WindowId w) { return x.outer(w).value_or(xtest::Rect{}); }
+xtest::Rect Session::outer(WindowId w) {
+  if (setsNoExtents(wm.kind())) return x.frameWindowRect(w).value_or(xtest::Rect{});
+  return x.outer(w).value_or(xtest::Rect{});
+}
 
 xtest::Rect Session::waitOuter(WindowId w, xtest::Rect r) {
   xtest::pollUntil([&] { return outer(w) == r; }, 5s);

@@ -53,6 +53,20 @@ inline const std::vector<WmKind> kEveryWm = {
     WmKind::NoWm,  WmKind::Openbox, WmKind::Icewm,   WmKind::Xfwm4,
     WmKind::Mutter, WmKind::Kwin,   WmKind::Fluxbox, WmKind::I3};
 
+// Managers that put a frame around the window and set no _NET_FRAME_EXTENTS, or read the
+// corner of a later request as the client's: suites that run under every manager run
+// under these as well, beside kEveryWm.
+inline const std::vector<WmKind> kFrameOnlyWms = {WmKind::Twm, WmKind::Ctwm, WmKind::Pekwm,
+                                                  WmKind::Evilwm, WmKind::Enlightenment};
+inline bool setsNoExtents(WmKind wm) {
+  return wm == WmKind::Twm || wm == WmKind::Ctwm || wm == WmKind::Pekwm;
+}
+// No _NET_CLOSE_WINDOW that closes anything (twm has no EWMH, the others ignore it).
+inline bool closesByTaskBar(WmKind wm) {
+  return wm != WmKind::Twm && wm != WmKind::Ctwm && wm != WmKind::Pekwm &&
+         wm != WmKind::Evilwm && wm != WmKind::Enlightenment;
+}
+
 // A tiling manager decides the window's position and size itself and has no maximised or
 // minimised state.
 inline bool tiles(WmKind wm) { return wm == WmKind::I3; }
@@ -93,7 +107,8 @@ class Session {
 
   [[nodiscard]] bool hasFrame() const { return wm.kind() != WmKind::NoWm; }
   xtest::Extents extents(WindowId w);
-  // The frame's rectangle: the client grown by the frame extents.
+  // The frame's rectangle: the client grown by the frame extents, or the frame window
+  // under a manager that sets none.
   xtest::Rect outer(WindowId w);
   // Waits for the frame to settle at `r` (a window manager may still be
   // placing it just after the map); returns the rectangle it has then.

@@ -122,7 +122,13 @@ class XServer {
   std::string display_;
 };
 
-enum class WmKind { NoWm, Openbox, Icewm, Xfwm4, Mutter, Kwin, Fluxbox, I3 };
+// The last five set no _NET_FRAME_EXTENTS (twm, ctwm, pekwm; twm has no EWMH at all) or read
+// the corner of a later request as the client's (evilwm, enlightenment).
+enum class WmKind {
+  NoWm, Openbox, Icewm, Xfwm4, Mutter, Kwin, Fluxbox, I3,
+  Twm, Ctwm, Pekwm, Evilwm, Enlightenment
+};
+inline constexpr WmKind kLastWm = WmKind::Enlightenment;
 const char* wmName(WmKind kind);  // "none", "openbox", "icewm", "xfwm4", ...: for test names
 
 // A private D-Bus session bus (desktop window managers start their settings and helper
@@ -271,6 +277,10 @@ class Connection {
   // The frame as it is seen: the client widened by _NET_FRAME_EXTENTS (the frame window
   // may be larger, mutter's is); the client alone when the manager set no extents.
   std::optional<Rect> outer(WindowId w);
+  // The frame window around w (its ancestor just below the root), borders included: the
+  // outer rectangle under a manager that sets no _NET_FRAME_EXTENTS. w's own rectangle
+  // when it is not reparented.
+  std::optional<Rect> frameWindowRect(WindowId w);
 
   // Screen pixels, whatever the depth of the visual.
   Rgb pixel(int x, int y);
