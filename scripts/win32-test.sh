@@ -8,7 +8,8 @@
 # BUILD_DIR (default build/win32) is the cross build, with its own wine prefix in it;
 # WIN32_ARCH=x86_64 builds the 64-bit program instead, in build/win64 (the route taken by
 # itself when the i386 packages cannot be installed). Timings of each step are printed at
-# the end; logs and screenshots stay in the build directory.
+# the end; logs and screenshots stay in the build directory. JOBS (default: every core)
+# bounds the build's and the tests' parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -73,6 +74,7 @@ install_x86_64() {
 # --- the run ------------------------------------------------------------------------------
 
 arch=${WIN32_ARCH:-i686}
+jobs=${JOBS:-$(nproc)}
 begin_step "install"
 if [ "$arch" = i686 ]; then
   if ! install_i686; then
@@ -138,12 +140,12 @@ end_step "Xvfb and wine prefix"
 begin_step "cross build"
 if [ "$arch" = i686 ]; then preset=win32; else preset=win64; fi
 cmake --preset "$preset" -B "$build" >"$logs/configure.log" 2>&1 || { cat "$logs/configure.log"; exit 1; }
-cmake --build "$build" -j"$(nproc)" >"$logs/build.log" 2>&1 || { tail -50 "$logs/build.log"; exit 1; }
+cmake --build "$build" -j"$jobs" >"$logs/build.log" 2>&1 || { tail -50 "$logs/build.log"; exit 1; }
 end_step "cross build"
 
 status=0
 begin_step "unit tests under wine"
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 120 || status=1
+ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 120 || status=1
 end_step "unit tests under wine"
 
 begin_step "end-to-end under wine"

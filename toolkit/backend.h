@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "geometry.h"
@@ -115,6 +116,10 @@ class Backend {
   virtual int textHeight(const FontRequest& font) = 0;
   // The show state the launcher asked for.
   virtual ShowState startupShowState() = 0;
+  // The colour the user chose for the faces of buttons and dialogs, where the system has
+  // one; none: the layer's own. Asked for at each paint; a backend whose colour changes
+  // exposes its windows.
+  [[nodiscard]] virtual std::optional<Rgb> buttonFace() const { return std::nullopt; }
 
   // --- windows --------------------------------------------------------------------------
   // The application's own window: never shown; it leads the program's window group.

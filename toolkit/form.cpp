@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "application.h"
@@ -20,6 +21,14 @@ namespace {
 constexpr int kMaxScaledExtent = 1 << 24;
 // The same bound as a stored font height's.
 constexpr int kMaxFontHeight = 1000;
+// The button face is the user's where the system lets the user choose it.
+Rgb backgroundOf(const TColor& color) {
+  if (color == clBtnFace) {
+    if (const std::optional<Rgb> face = Application->backend().buttonFace()) return *face;
+  }
+  return color.toRgb();
+}
+
 }  // namespace
 
 TForm::TForm(TComponent* owner) : TComponent(owner) {}
@@ -337,7 +346,8 @@ void TForm::paintNow(const Rect& area) {
 void TForm::paintBand(Canvas& canvas, ColorResolution display) {
   const Rect& band = canvas.area();
   const Rect client = band.intersected(clientRect());
-  canvas.fillRect(client, Color.toRgb());
+  const Rgb background = backgroundOf(Color);
+  canvas.fillRect(client, background);
   for (TControl* c : controls_) {
     if (!c->visible()) continue;
     Rect r = screenRect(*c);
@@ -349,7 +359,7 @@ void TForm::paintBand(Canvas& canvas, ColorResolution display) {
   if (hbar_.visible() && vbar_.visible()) {
     // The square where the two bars meet belongs to neither.
     Rect corner{vbar_.area().left, hbar_.area().top, clientSize_.width, clientSize_.height};
-    canvas.fillRect(corner.intersected(band), Color.toRgb());
+    canvas.fillRect(corner.intersected(band), background);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -448,6 +449,30 @@ TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
   EXPECT_EQ(at(29, 20), grey);
   EXPECT_EQ(at(size.width - 1, size.height - 1), grey);
   ReleaseDC(hwnd, dc);
+}
+
+// The user's choice of colours, as the colour settings make it: session-wide, announced to
+// every top-level window.
+TEST_F(Win32BackendTest, ButtonFaceIsTheSystemsAndItsChangeExposesTheWholeForm) {
+  backend.showWindow(form, tk::ShowState::Normal);
+  drain();
+  const int element = COLOR_BTNFACE;
+  const COLORREF before = GetSysColor(COLOR_BTNFACE);
+  const COLORREF chosen = RGB(200, 220, 180);
+  ASSERT_NE(SetSysColors(1, &element, &chosen), FALSE);
+  const std::vector<Event> events = drain();
+  const std::optional<tk::Rgb> face = backend.buttonFace();
+  SetSysColors(1, &element, &before);
+  drain();
+
+  EXPECT_EQ(face, tk::makeRgb(200, 220, 180));
+  const tk::Size size = backend.clientSize(form);
+  tk::Rect exposed;
+  for (const Event& e : events)
+    if (e.kind == Kind::Expose && e.window == form) exposed = exposed.united(e.area);
+  EXPECT_EQ(exposed, tk::Rect::fromSize(0, 0, size.width, size.height));
+  EXPECT_EQ(backend.buttonFace(),
+            tk::makeRgb(GetRValue(before), GetGValue(before), GetBValue(before)));
 }
 
 TEST_F(Win32BackendTest, ARefusedTimerIsNoTimer) {

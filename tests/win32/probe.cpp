@@ -8,6 +8,7 @@
 //   probe restore TITLE   posts SC_RESTORE to the owner of TITLE, as a click on the program's
 //                         minimised task-bar button does
 //   probe font NAME H     what CreateFont(H, ..., NAME) gives: face, height, ascent
+//   probe buttonface R G B  sets the session's button face, as the colour settings do
 //
 // Exit code 0 when the window was found (or the font made), 1 when not, 2 on bad usage.
 #ifndef NOMINMAX
@@ -156,6 +157,16 @@ int font(const std::wstring& name, int height) {
   return 0;
 }
 
+int buttonFace(long r, long g, long b) {
+  const int element = COLOR_BTNFACE;
+  const COLORREF colour = RGB(r, g, b);
+  // Every top-level window hears of it (WM_SYSCOLORCHANGE), the program's among them.
+  if (SetSysColors(1, &element, &colour) == FALSE) return 1;
+  std::printf("buttonface=%d,%d,%d\n", GetRValue(GetSysColor(COLOR_BTNFACE)),
+              GetGValue(GetSysColor(COLOR_BTNFACE)), GetBValue(GetSysColor(COLOR_BTNFACE)));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -169,9 +180,13 @@ int wmain(int argc, wchar_t** argv) {
   else if (argc == 3 && command == L"restore")
     code = post(argv[2], true, WM_SYSCOMMAND, SC_RESTORE, "SC_RESTORE");
   else if (argc == 4 && command == L"font") code = font(argv[2], std::wcstol(argv[3], nullptr, 10));
+  else if (argc == 5 && command == L"buttonface")
+    code = buttonFace(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
+                      std::wcstol(argv[4], nullptr, 10));
   else
     std::fprintf(stderr, "usage: probe window|box|close|minimize|restore TITLE\n"
-                         "       probe font NAME HEIGHT\n");
+                         "       probe font NAME HEIGHT\n"
+                         "       probe buttonface R G B\n");
   std::fflush(stdout);
   return code;
 }

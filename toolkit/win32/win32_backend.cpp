@@ -50,19 +50,14 @@ Point pointOf(LPARAM lParam) {
   return Point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
-void setIcon(HWND hwnd, HICON icon) {
-  if (icon == nullptr) return;
-  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-}
-
 bool altDown() { return GetKeyState(VK_MENU) < 0; }
 
 }  // namespace
 
 Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
   // Aware of the screen's density, so that the system reports it as it is and the layer
-  // scales the layout, instead of the system stretching a 96 dpi bitmap of the window.
+  // scales the layout, instead of the system stretching a 96 dpi bitmap of the window. A
+  // program's manifest says so before it starts; this is for programs without one.
   SetProcessDPIAware();
   registerClass(instance_, kApplicationClass, 0, windowProc);
   registerClass(instance_, kFormClass, CS_DBLCLKS, windowProc);
@@ -120,6 +115,11 @@ int Win32Backend::textHeight(const FontRequest& font) {
   return measured ? static_cast<int>(tm.tmHeight) : 0;
 }
 
+std::optional<Rgb> Win32Backend::buttonFace() const {
+  const COLORREF c = GetSysColor(COLOR_BTNFACE);
+  return makeRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
 ShowState Win32Backend::startupShowState() {
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -167,9 +167,9 @@ WindowId Win32Backend::createApplicationWindow(const std::string& title, const P
     for (UINT command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE}) DeleteMenu(menu, command, MF_BYCOMMAND);
   }
   WindowRecord record;
+  record.hwnd = hwnd;
   record.application = true;
-  if (icon != nullptr) record.icon = makeIcon(*icon);
-  setIcon(hwnd, record.icon.get());
+  giveIcons(record, icon);
   application_ = adopt(hwnd, std::move(record));
   applicationShown_ = false;
   return application_;
@@ -187,12 +187,27 @@ WindowId Win32Backend::createWindow(const WindowRequest& request) {
                              "\": " + errorText(GetLastError()));
   }
   WindowRecord record;
-  if (request.icon != nullptr) record.icon = makeIcon(*request.icon);
-  setIcon(hwnd, record.icon.get());
+  record.hwnd = hwnd;
+  giveIcons(record, request.icon);
   record.client = clientOf(hwnd);
   const WindowId id = adopt(hwnd, std::move(record));
   if (firstForm_ == 0) firstForm_ = id;
   return id;
+}
+
+// The program's picture stands for its icon. Where the program file carries its icon (the
+// same picture, drawn by the build at each size the system asks for) the windows show
+// that, as the shell does for the file; the picture itself, scaled by the system, where
+// it carries none.
+void Win32Backend::giveIcons(WindowRecord& w, const PixelImage* picture) {
+  if (picture == nullptr) return;
+  w.icon = fileIcon(instance_, GetSystemMetrics(SM_CXICON));
+  w.smallIcon = fileIcon(instance_, GetSystemMetrics(SM_CXSMICON));
+  if (!w.icon) w.icon = makeIcon(*picture);
+  if (!w.icon) return;
+  HICON small = w.smallIcon ? w.smallIcon.get() : w.icon.get();
+  SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w.icon.get()));
+  SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 }
 
 void Win32Backend::showWindow(WindowId window, ShowState state) {
@@ -258,8 +273,9 @@ void Win32Backend::destroyWindow(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
   const HWND hwnd = it->second.hwnd;
-  // The icon outlives the window that shows it.
+  // The icons outlive the window that shows them.
   IconHandle icon = std::move(it->second.icon);
+  IconHandle smallIcon = std::move(it->second.smallIcon);
   if (GetCapture() == hwnd) releaseCapture();
   byHandle_.erase(hwnd);
   windows_.erase(it);
@@ -448,6 +464,11 @@ LRESULT Win32Backend::formMessage(WindowId id, WindowRecord& w, UINT message, WP
         return 0;
       }
       return DefWindowProcW(w.hwnd, message, wParam, lParam);
+
+    case WM_SYSCOLORCHANGE:
+      // The background is the system's button face, asked for at each paint.
+      InvalidateRect(w.hwnd, nullptr, FALSE);
+      return 0;
 
     case WM_CLOSE:
       // The layer decides, and destroys the window itself.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "gdi.h"
@@ -31,6 +32,7 @@ class Win32Backend final : public Backend {
   [[nodiscard]] Size screenSize() const override;
   int textHeight(const FontRequest& font) override;
   ShowState startupShowState() override;
+  [[nodiscard]] std::optional<Rgb> buttonFace() const override;
 
   WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
   WindowId createWindow(const WindowRequest& request) override;
@@ -55,7 +57,8 @@ class Win32Backend final : public Backend {
   struct WindowRecord {
     HWND hwnd = nullptr;
     bool application = false;
-    IconHandle icon;
+    IconHandle icon;       // the frame's and the task bar's
+    IconHandle smallIcon;  // the caption's
     Size client;                        // as last reported to the layer
     ShowState shown = ShowState::Normal;  // as last reported to the layer
     ShowState restoreTo = ShowState::Normal;  // while minimised: the state to come back to
@@ -75,6 +78,7 @@ class Win32Backend final : public Backend {
   void minimizeToButton(WindowId id, WindowRecord& w, bool activate);
   void restoreFromButton();
   void releaseCapture();
+  void giveIcons(WindowRecord& w, const PixelImage* picture);
 
   HINSTANCE instance_;
   HWND timerWindow_ = nullptr;
