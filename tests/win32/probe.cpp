@@ -9,6 +9,7 @@
 //                         minimised task-bar button does
 //   probe font NAME H     what CreateFont(H, ..., NAME) gives: face, height, ascent
 //   probe buttonface R G B  sets the session's button face, as the colour settings do
+//   probe shortcut FILE   the target, arguments and icon of the shortcut FILE (.lnk)
 //
 // Exit code 0 when the window was found (or the font made), 1 when not, 2 on bad usage.
 #ifndef NOMINMAX
@@ -16,6 +17,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +170,36 @@ int buttonFace(long r, long g, long b) {
   return 0;
 }
 
+// What the shell starts for a shortcut, read as the shell reads it.
+int shortcut(const std::wstring& file) {
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  int code = 1;
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    IPersistFile* persist = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+      wchar_t target[MAX_PATH] = L"";
+      wchar_t arguments[MAX_PATH] = L"";
+      wchar_t icon[MAX_PATH] = L"";
+      int iconIndex = -1;
+      if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ)) &&
+          SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0))) {
+        link->GetArguments(arguments, MAX_PATH);
+        link->GetIconLocation(icon, MAX_PATH, &iconIndex);
+        // Paths may hold spaces: each value runs to the next tab.
+        std::printf("target=%s\targuments=%s\ticon=%s\ticonIndex=%d\n", narrow(target).c_str(),
+                    narrow(arguments).c_str(), narrow(icon).c_str(), iconIndex);
+        code = 0;
+      }
+      persist->Release();
+    }
+    link->Release();
+  }
+  CoUninitialize();
+  return code;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -180,13 +213,15 @@ int wmain(int argc, wchar_t** argv) {
   else if (argc == 3 && command == L"restore")
     code = post(argv[2], true, WM_SYSCOMMAND, SC_RESTORE, "SC_RESTORE");
   else if (argc == 4 && command == L"font") code = font(argv[2], std::wcstol(argv[3], nullptr, 10));
+  else if (argc == 3 && command == L"shortcut") code = shortcut(argv[2]);
   else if (argc == 5 && command == L"buttonface")
     code = buttonFace(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
                       std::wcstol(argv[4], nullptr, 10));
   else
     std::fprintf(stderr, "usage: probe window|box|close|minimize|restore TITLE\n"
                          "       probe font NAME HEIGHT\n"
-                         "       probe buttonface R G B\n");
+                         "       probe buttonface R G B\n"
+                         "       probe shortcut FILE\n");
   std::fflush(stdout);
   return code;
 }
