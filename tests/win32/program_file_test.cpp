@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pictures/icon.h"
@@ -77,6 +78,39 @@ TEST_P(ProgramIcon, IsThePictureAtThatSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySize, ProgramIcon, ::testing::ValuesIn(pictures::kIconFileSizes));
+
+// The rule, counted out by hand at the two whole ratios: 256 repeats each pixel as an 8 x 8
+// block, 16 is the mean of each 2 x 2 block, rounded.
+TEST(ProgramIconRule, WholeRatiosReplicateOrAverage) {
+  const Module file = programFile();
+  ASSERT_TRUE(file);
+  const tk::PixelImage picture = pictures::mainIcon();
+  const auto load = [&](int size) {
+    const Icon icon(static_cast<HICON>(
+        LoadImageW(file.get(), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    return pixelsOf(icon.get());
+  };
+  const tk::PixelImage big = load(256);
+  ASSERT_EQ(big.width, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      ASSERT_EQ(big.at(x, y), picture.at(x / 8, y / 8)) << x << "," << y;
+  const tk::PixelImage small = load(16);
+  ASSERT_EQ(small.width, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      unsigned sum[3] = {0, 0, 0};
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+        const tk::Rgb c = picture.at(2 * x + dx, 2 * y + dy);
+        sum[0] += tk::redOf(c);
+        sum[1] += tk::greenOf(c);
+        sum[2] += tk::blueOf(c);
+      }
+      ASSERT_EQ(small.at(x, y), tk::makeRgb((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4))
+          << x << "," << y;
+    }
+  }
+}
 
 TEST(ProgramFile, ShellShowsTheProgramsIcon) {
   HICON large = nullptr;
