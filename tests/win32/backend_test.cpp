@@ -451,28 +451,31 @@ TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
   ReleaseDC(hwnd, dc);
 }
 
-// The user's choice of colours, as the colour settings make it: session-wide, announced to
-// every top-level window.
-TEST_F(Win32BackendTest, ButtonFaceIsTheSystemsAndItsChangeExposesTheWholeForm) {
-  backend.showWindow(form, tk::ShowState::Normal);
-  drain();
+// The user's choice of colours, as the colour settings make it: session-wide.
+TEST_F(Win32BackendTest, ButtonFaceIsTheSystems) {
   const int element = COLOR_BTNFACE;
   const COLORREF before = GetSysColor(COLOR_BTNFACE);
   const COLORREF chosen = RGB(200, 220, 180);
   ASSERT_NE(SetSysColors(1, &element, &chosen), FALSE);
-  const std::vector<Event> events = drain();
   const std::optional<tk::Rgb> face = backend.buttonFace();
   SetSysColors(1, &element, &before);
   drain();
-
   EXPECT_EQ(face, tk::makeRgb(200, 220, 180));
-  const tk::Size size = backend.clientSize(form);
-  tk::Rect exposed;
-  for (const Event& e : events)
-    if (e.kind == Kind::Expose && e.window == form) exposed = exposed.united(e.area);
-  EXPECT_EQ(exposed, tk::Rect::fromSize(0, 0, size.width, size.height));
   EXPECT_EQ(backend.buttonFace(),
             tk::makeRgb(GetRValue(before), GetGValue(before), GetBValue(before)));
+}
+
+// Told of new colours (by the settings, a theme, a high-contrast switch), the form is
+// painted anew in them, whether or not the system repaints it as well.
+TEST_F(Win32BackendTest, ColourChangeExposesTheWholeForm) {
+  backend.showWindow(form, tk::ShowState::Normal);
+  drain();
+  SendMessageW(hwnd, WM_SYSCOLORCHANGE, 0, 0);
+  tk::Rect exposed;
+  for (const Event& e : drain())
+    if (e.kind == Kind::Expose && e.window == form) exposed = exposed.united(e.area);
+  const tk::Size size = backend.clientSize(form);
+  EXPECT_EQ(exposed, tk::Rect::fromSize(0, 0, size.width, size.height));
 }
 
 TEST_F(Win32BackendTest, ARefusedTimerIsNoTimer) {
