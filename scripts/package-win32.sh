@@ -34,7 +34,7 @@ for preset in win32 win64; do
   (cd "$build" && cpack -G "ZIP;NSIS") >"$build/cpack.log" 2>&1 ||
     { cat "$build/cpack.log" >&2; exit 1; }
   for kind in zip exe; do
-    files=("$build"/download/hover-*-$preset.$kind)
+    files=("$build"/download/hover-*-"$preset.$kind")
     if [ ${#files[@]} -ne 1 ] || [ ! -f "${files[0]}" ]; then
       echo "cpack made no single $kind for $preset; see $build/cpack.log" >&2
       exit 1

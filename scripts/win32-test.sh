@@ -99,7 +99,7 @@ if [ "$arch" = both ]; then
   status=0
   for one in i686 x86_64; do
     echo "===== $one"
-    WIN32_ARCH=$one BUILD_DIR= "$0" "$@" || status=1
+    WIN32_ARCH=$one BUILD_DIR="" "$0" "$@" || status=1
   done
   exit "$status"
 fi

@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # Shared by the checks of the program file, its download and its colours under wine: the
 # reporting, bounded waits, the probe and the screen. Sourced; needs DISPLAY and
 # WINEPREFIX set up as scripts/win32-test.sh does it, and `build` set to the cross build.
+: "${build:?the cross build, set by the script that sources this}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 probe_exe=$build/tests/win32/probe.exe
 screen_width=1024

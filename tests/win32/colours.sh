@@ -5,6 +5,7 @@
 #   tests/win32/colours.sh BUILD_DIR
 set -uo pipefail
 build=${1:?usage: colours.sh BUILD_DIR}
+# shellcheck source=tests/win32/checks-lib.sh
 source "$(dirname "$0")/checks-lib.sh"
 hover=$build/app/hover.exe
 

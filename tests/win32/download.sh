@@ -7,6 +7,7 @@
 #   tests/win32/download.sh BUILD_DIR
 set -uo pipefail
 build=${1:?usage: download.sh BUILD_DIR}
+# shellcheck source=tests/win32/checks-lib.sh
 source "$(dirname "$0")/checks-lib.sh"
 root=$(cd "$here/../.." && pwd)
 preset=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=.*mingw-\(.*\)\.cmake$/\1/p' "$build/CMakeCache.txt")
