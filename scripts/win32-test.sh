@@ -15,9 +15,9 @@
 #
 # WIN32_ARCH=i686 or x86_64 runs one of the two (default: both, the 32-bit one first; when
 # the i386 packages cannot be installed, the 64-bit one alone). With one of them, BUILD_DIR
-# (default build/win32, build/win64) is the cross build, with its own wine prefix in it. Timings of
-# each step are printed at the end; logs and screenshots stay in the build directory. JOBS
-# (default: every core) bounds the build's and the tests' parallel jobs.
+# (default build/win32, build/win64) is the cross build, with its own wine prefix in it.
+# Timings of each step are printed at the end; logs and screenshots stay in the build
+# directory. JOBS (default: every core) bounds the build's and the tests' parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -205,9 +205,9 @@ void Win32Backend::giveIcons(WindowRecord& w, const PixelImage* picture) {
   w.smallIcon = fileIcon(instance_, GetSystemMetrics(SM_CXSMICON));
   if (!w.icon) w.icon = makeIcon(*picture);
   if (!w.icon) return;
-  HICON small = w.smallIcon ? w.smallIcon.get() : w.icon.get();
+  HICON caption = w.smallIcon ? w.smallIcon.get() : w.icon.get();
   SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w.icon.get()));
-  SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(caption));
 }
 
 void Win32Backend::showWindow(WindowId window, ShowState state) {
