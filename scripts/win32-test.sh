@@ -2,7 +2,7 @@
 # The Windows program, 32- and 64-bit: installs the cross compilers, wine and the
 # installer maker when they are missing, cross-builds hover.exe and the tests, and runs them
 # under wine on a private Xvfb with wine's own virtual desktop; then the program file, its
-# download (zip and installer) and its system colours. Exits non-zero when anything fails.
+# download (zip and installer), its system colours and scroll bars. Exits non-zero when anything fails.
 #
 #   scripts/win32-test.sh [--install-only]
 #
@@ -171,6 +171,10 @@ end_step "end-to-end under wine"
 begin_step "system colours"
 "$root/tests/win32/colours.sh" "$build" || status=1
 end_step "system colours"
+
+begin_step "system scroll bars"
+"$root/tests/win32/scrollbars.sh" "$build" || status=1
+end_step "system scroll bars"
 
 begin_step "file and download"
 "$root/tests/win32/download.sh" "$build" || status=1

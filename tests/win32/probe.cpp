@@ -10,6 +10,10 @@
 //   probe font NAME H     what CreateFont(H, ..., NAME) gives: face, height, ascent
 //   probe buttonface R G B  sets the session's button face, as the colour settings do
 //   probe shortcut FILE   the target, arguments and icon of the shortcut FILE (.lnk)
+//   probe resize TITLE W H  gives the window TITLE the outer size W x H, as a drag does
+//   probe scrollbars TITLE  which of the system's scroll bars the window TITLE has
+//   probe scroll TITLE vert|horz CODE  posts WM_VSCROLL or WM_HSCROLL with the SB_* CODE,
+//                         as a click on the bar's arrows, track or thumb does
 //
 // Exit code 0 when the window was found (or the font made), 1 when not, 2 on bad usage.
 #ifndef NOMINMAX
@@ -170,6 +174,33 @@ int buttonFace(long r, long g, long b) {
   return 0;
 }
 
+int resize(const std::wstring& title, int width, int height) {
+  HWND hwnd = findTopLevel(title, nullptr);
+  if (hwnd == nullptr) {
+    std::printf("found=0\n");
+    return 1;
+  }
+  SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  std::printf("found=1 client=%ldx%ld\n", client.right, client.bottom);
+  return 0;
+}
+
+int scrollBars(const std::wstring& title) {
+  HWND hwnd = findTopLevel(title, nullptr);
+  if (hwnd == nullptr) {
+    std::printf("found=0\n");
+    return 1;
+  }
+  const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  std::printf("found=1 horz=%d vert=%d client=%ldx%ld\n", (style & WS_HSCROLL) != 0 ? 1 : 0,
+              (style & WS_VSCROLL) != 0 ? 1 : 0, client.right, client.bottom);
+  return 0;
+}
+
 // What the shell starts for a shortcut, read as the shell reads it.
 int shortcut(const std::wstring& file) {
   if (FAILED(CoInitialize(nullptr))) return 1;
@@ -214,6 +245,12 @@ int wmain(int argc, wchar_t** argv) {
     code = post(argv[2], true, WM_SYSCOMMAND, SC_RESTORE, "SC_RESTORE");
   else if (argc == 4 && command == L"font") code = font(argv[2], std::wcstol(argv[3], nullptr, 10));
   else if (argc == 3 && command == L"shortcut") code = shortcut(argv[2]);
+  else if (argc == 5 && command == L"resize")
+    code = resize(argv[2], std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10));
+  else if (argc == 3 && command == L"scrollbars") code = scrollBars(argv[2]);
+  else if (argc == 5 && command == L"scroll")
+    code = post(argv[2], false, std::wstring(argv[3]) == L"horz" ? WM_HSCROLL : WM_VSCROLL,
+                static_cast<WPARAM>(std::wcstol(argv[4], nullptr, 10)), "scroll");
   else if (argc == 5 && command == L"buttonface")
     code = buttonFace(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
                       std::wcstol(argv[4], nullptr, 10));
@@ -221,7 +258,9 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: probe window|box|close|minimize|restore TITLE\n"
                          "       probe font NAME HEIGHT\n"
                          "       probe buttonface R G B\n"
-                         "       probe shortcut FILE\n");
+                         "       probe shortcut FILE\n"
+                         "       probe resize TITLE W H | scrollbars TITLE\n"
+                         "       probe scroll TITLE vert|horz CODE\n");
   std::fflush(stdout);
   return code;
 }

@@ -299,6 +299,80 @@ Size Win32Backend::clientSize(WindowId window) const {
   return it == windows_.end() ? Size{} : it->second.client;
 }
 
+// --- scroll bars --------------------------------------------------------------------------
+
+int Win32Backend::systemScrollBarThickness() const {
+  const int t = GetSystemMetrics(SM_CXVSCROLL);
+  return t > 0 ? t : 17;
+}
+
+// The window's inside as the layer lays it out: the client area and the bars beside it.
+Size Win32Backend::insideOf(const WindowRecord& w, Size client) {
+  if (w.vbar.visible) client.width += GetSystemMetrics(SM_CXVSCROLL);
+  if (w.hbar.visible) client.height += GetSystemMetrics(SM_CYHSCROLL);
+  return client;
+}
+
+void Win32Backend::setScrollBars(WindowId window, const ScrollBarState& horizontal,
+                                 const ScrollBarState& vertical) {
+  WindowRecord* w = find(window);
+  if (w == nullptr || w->application) return;
+  // Recorded first: showing or hiding a bar resizes the client area at once (WM_SIZE), and
+  // the inside it reports must already count the new bars.
+  w->hbar = horizontal;
+  w->vbar = vertical;
+  for (const auto& [bar, state] : {std::pair{SB_HORZ, horizontal}, std::pair{SB_VERT, vertical}}) {
+    if (state.visible) {
+      SCROLLINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      info.nMax = std::max(0, state.range - 1);
+      info.nPage = static_cast<UINT>(std::max(0, state.page));
+      info.nPos = state.position;
+      SetScrollInfo(w->hwnd, bar, &info, TRUE);
+    }
+    ShowScrollBar(w->hwnd, bar, state.visible ? TRUE : FALSE);
+  }
+}
+
+void Win32Backend::scrollTo(WindowId id, WindowRecord& w, bool horizontal, int position) {
+  ScrollBarState& bar = horizontal ? w.hbar : w.vbar;
+  if (!bar.visible || position == bar.position) return;
+  bar.position = position;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS;
+  info.nPos = position;
+  SetScrollInfo(w.hwnd, horizontal ? SB_HORZ : SB_VERT, &info, TRUE);
+  Event e;
+  e.kind = Event::Kind::Scrolled;
+  e.window = id;
+  e.pos = Point{w.hbar.position, w.vbar.position};
+  push(e);
+}
+
+// As Windows programs take the wheel: the lines a notch the user chose, turns that fall
+// short of a notch kept for the next; the vertical wheel scrolls sideways when there is
+// only a horizontal bar.
+void Win32Backend::wheelTurned(WindowId id, WindowRecord& w, bool horizontal, int delta) {
+  if (!horizontal && !w.vbar.visible && w.hbar.visible) {
+    horizontal = true;
+    delta = -delta;  // up scrolls towards the start, as towards the left
+  }
+  int& rest = horizontal ? w.hwheel : w.wheel;
+  rest += delta;
+  const int notches = rest / WHEEL_DELTA;
+  rest %= WHEEL_DELTA;
+  if (notches == 0) return;
+  UINT lines = 3;
+  SystemParametersInfoW(horizontal ? 0x006C /* SPI_GETWHEELSCROLLCHARS */ : SPI_GETWHEELSCROLLLINES,
+                        0, &lines, 0);
+  if (lines == WHEEL_PAGESCROLL) lines = 0;
+  const ScrollBarState& bar = horizontal ? w.hbar : w.vbar;
+  // The horizontal wheel's positive turn is to the right, the vertical one's is up.
+  scrollTo(id, w, horizontal, wheeledPosition(horizontal ? -notches : notches, lines, bar));
+}
+
 PixelBand Win32Backend::lendBand(WindowId, const Rect& area) { return bands_.lend(area); }
 
 void Win32Backend::putPixels(WindowId window, const PixelBand& band) {
@@ -446,7 +520,7 @@ LRESULT Win32Backend::formMessage(WindowId id, WindowRecord& w, UINT message, WP
       if (!showStateFromSize(wParam, state)) return 0;
       // An icon has no client area; the layer keeps the size it will get back.
       if (state != ShowState::Minimized) {
-        const Size size{LOWORD(lParam), HIWORD(lParam)};
+        const Size size = insideOf(w, Size{LOWORD(lParam), HIWORD(lParam)});
         if (size != w.client) {
           w.client = size;
           e.kind = Event::Kind::Resized;
@@ -464,6 +538,28 @@ LRESULT Win32Backend::formMessage(WindowId id, WindowRecord& w, UINT message, WP
         return 0;
       }
       return DefWindowProcW(w.hwnd, message, wParam, lParam);
+
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      const bool horizontal = message == WM_HSCROLL;
+      const ScrollBarState& bar = horizontal ? w.hbar : w.vbar;
+      int track = bar.position;
+      if (LOWORD(wParam) == SB_THUMBTRACK || LOWORD(wParam) == SB_THUMBPOSITION) {
+        // The 32-bit place, not the message's 16 bits.
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        if (GetScrollInfo(w.hwnd, horizontal ? SB_HORZ : SB_VERT, &info) != FALSE)
+          track = info.nTrackPos;
+      }
+      scrollTo(id, w, horizontal, scrolledPosition(LOWORD(wParam), track, bar));
+      return 0;
+    }
+
+    case WM_MOUSEWHEEL:
+    case 0x020E:  // WM_MOUSEHWHEEL
+      wheelTurned(id, w, message != WM_MOUSEWHEEL, GET_WHEEL_DELTA_WPARAM(wParam));
+      return 0;
 
     case WM_SYSCOLORCHANGE:
       // The background is the system's button face, asked for at each paint.

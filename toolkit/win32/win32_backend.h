@@ -39,6 +39,9 @@ class Win32Backend final : public Backend {
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
+  [[nodiscard]] int systemScrollBarThickness() const override;
+  void setScrollBars(WindowId window, const ScrollBarState& horizontal,
+                     const ScrollBarState& vertical) override;
   PixelBand lendBand(WindowId window, const Rect& area) override;
   void putPixels(WindowId window, const PixelBand& band) override;
 
@@ -59,7 +62,9 @@ class Win32Backend final : public Backend {
     bool application = false;
     IconHandle icon;       // the frame's and the task bar's
     IconHandle smallIcon;  // the caption's
-    Size client;                        // as last reported to the layer
+    Size client;                        // as last reported to the layer, bars' room included
+    ScrollBarState hbar, vbar;          // as the layer last laid them out
+    int wheel = 0, hwheel = 0;          // wheel turns short of a notch, kept for the next
     ShowState shown = ShowState::Normal;  // as last reported to the layer
     ShowState restoreTo = ShowState::Normal;  // while minimised: the state to come back to
   };
@@ -79,6 +84,9 @@ class Win32Backend final : public Backend {
   void restoreFromButton();
   void releaseCapture();
   void giveIcons(WindowRecord& w, const PixelImage* picture);
+  [[nodiscard]] static Size insideOf(const WindowRecord& w, Size client);
+  void scrollTo(WindowId id, WindowRecord& w, bool horizontal, int position);
+  void wheelTurned(WindowId id, WindowRecord& w, bool horizontal, int delta);
 
   HINSTANCE instance_;
   HWND timerWindow_ = nullptr;
