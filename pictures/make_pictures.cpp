@@ -1,8 +1,9 @@
-// Build step: writes the built-in pictures and the icon as BMP files.
+// Build step: writes the built-in pictures and the icon as BMP files, and the icon as a
+// Windows icon file for the program file's own resources.
 //
 //   make_pictures OUTDIR
 //
-// Leaves normal.bmp, hover.bmp and mainicon.bmp in OUTDIR, which must exist.
+// Leaves normal.bmp, hover.bmp, mainicon.bmp and mainicon.ico in OUTDIR, which must exist.
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "disc.h"
 #include "icon.h"
+#include "icon_file.h"
 #include "toolkit/bmp.h"
 
 namespace {
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
         {"normal.bmp", tk::writeBmp24(pictures::normalPicture())},
         {"hover.bmp", tk::writeBmp24(pictures::hoverPicture())},
         {"mainicon.bmp", pictures::mainIconBmp()},
+        {"mainicon.ico", pictures::mainIconFile(pictures::mainIcon())},
     };
     for (const auto& file : files) {
       const std::string path = dir + "/" + file.name;

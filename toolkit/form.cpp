@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "application.h"
@@ -20,6 +21,14 @@ namespace {
 constexpr int kMaxScaledExtent = 1 << 24;
 // The same bound as a stored font height's.
 constexpr int kMaxFontHeight = 1000;
+// The button face is the user's where the system lets the user choose it.
+Rgb backgroundOf(const TColor& color) {
+  if (color == clBtnFace) {
+    if (const std::optional<Rgb> face = Application->backend().buttonFace()) return *face;
+  }
+  return color.toRgb();
+}
+
 }  // namespace
 
 TForm::TForm(TComponent* owner) : TComponent(owner) {}
@@ -162,6 +171,7 @@ void TForm::createWindow() {
   window_ = backend.createWindow(request);
   Application->registerWindow(window_, *this);
   resized(backend.clientSize(window_));
+  showSystemBars();
 }
 
 void TForm::show(ShowState state) {
@@ -192,14 +202,21 @@ void TForm::handleEvent(const Event& event) {
     case Event::Kind::StateChanged:
     case Event::Kind::Timer:
     case Event::Kind::Quit: break;
+    case Event::Kind::Scrolled: {
+      const bool moved = hbar_.setPosition(event.pos.x);
+      if (vbar_.setPosition(event.pos.y) || moved) invalidate();
+      showSystemBars();  // the positions as the layer keeps them, within the range
+      break;
+    }
   }
 }
 
 // --- pointer ------------------------------------------------------------------------------
 
 Rect TForm::clientRect() const {
-  int w = clientSize_.width - (vbar_.visible() ? ScrollBar::kThickness : 0);
-  int h = clientSize_.height - (hbar_.visible() ? ScrollBar::kThickness : 0);
+  const int t = systemBarThickness() > 0 ? systemBarThickness() : ScrollBar::kThickness;
+  int w = clientSize_.width - (vbar_.visible() ? t : 0);
+  int h = clientSize_.height - (hbar_.visible() ? t : 0);
   return Rect{0, 0, std::max(0, w), std::max(0, h)};
 }
 
@@ -244,6 +261,7 @@ void TForm::pointerMove(const Event& event) {
 }
 
 ScrollBar* TForm::barAt(Point p) {
+  if (systemBarThickness() > 0) return nullptr;  // the system's bars take their own input
   if (hbar_.partAt(p) != ScrollBar::Part::None) return &hbar_;
   if (vbar_.partAt(p) != ScrollBar::Part::None) return &vbar_;
   return nullptr;
@@ -287,9 +305,23 @@ void TForm::resized(Size size) {
   invalidate();
 }
 
+int TForm::systemBarThickness() const {
+  return Application->hasBackend() ? Application->backend().systemScrollBarThickness() : 0;
+}
+
+void TForm::showSystemBars() {
+  if (window_ == 0 || systemBarThickness() == 0) return;
+  const auto state = [](const ScrollBar& bar) {
+    return ScrollBarState{bar.visible(), bar.range(), bar.page(), bar.position(),
+                          ScrollBar::kLineStep};
+  };
+  Application->backend().setScrollBars(window_, state(hbar_), state(vbar_));
+}
+
 void TForm::layoutScrollBars() {
   const Size range = scrollRange();
-  const int t = ScrollBar::kThickness;
+  const int system = systemBarThickness();
+  const int t = system > 0 ? system : ScrollBar::kThickness;
   const int w = clientSize_.width;
   const int h = clientSize_.height;
   bool horz = w < range.width;
@@ -302,6 +334,7 @@ void TForm::layoutScrollBars() {
   bool moved = hbar_.layout(horz, Rect{0, pageH, pageW, h}, range.width, pageW);
   moved = vbar_.layout(vert, Rect{pageW, 0, w, pageH}, range.height, pageH) || moved;
   if (moved) invalidate();
+  showSystemBars();
 }
 
 // --- painting -----------------------------------------------------------------------------
@@ -353,7 +386,7 @@ void TForm::paintNow(const Rect& area) {
     backend.putPixels(window_, band);
   });
   if (ink == whole) return;
-  const Rgb colour = Color.toRgb();
+  const Rgb colour = backgroundOf(Color);
   if (ink.empty()) {
     backend.fillPixels(window_, whole, clientSize_, colour);
     return;
@@ -373,19 +406,21 @@ void TForm::paintNow(const Rect& area) {
 void TForm::paintBand(Canvas& canvas, ColorResolution display) {
   const Rect& band = canvas.area();
   const Rect client = band.intersected(clientRect());
-  canvas.fillRect(client, Color.toRgb());
+  const Rgb background = backgroundOf(Color);
+  canvas.fillRect(client, background);
   for (TControl* c : controls_) {
     if (!c->visible()) continue;
     Rect r = screenRect(*c);
     if (r.intersected(client).empty()) continue;
     c->paint(canvas, Point{r.left, r.top}, client, display);
   }
+  if (systemBarThickness() > 0) return;  // beside the client area, the system's to draw
   hbar_.paint(canvas, band);
   vbar_.paint(canvas, band);
   if (hbar_.visible() && vbar_.visible()) {
     // The square where the two bars meet belongs to neither.
     Rect corner{vbar_.area().left, hbar_.area().top, clientSize_.width, clientSize_.height};
-    canvas.fillRect(corner.intersected(band), Color.toRgb());
+    canvas.fillRect(corner.intersected(band), background);
   }
 }
 

@@ -113,6 +113,10 @@ class TForm : public TComponent {
   void deliverMove(TControl* target, Point client, TShiftState shift);
   void resized(Size size);
   void layoutScrollBars();
+  // Where the system draws the bars: their thickness; 0 where the form draws them.
+  [[nodiscard]] int systemBarThickness() const;
+  // Shows the bars' layout on the system's bars, where the system draws them.
+  void showSystemBars();
   // Everything there is to see in the canvas's part of the window.
   void paintBand(Canvas& canvas, ColorResolution display);
   [[nodiscard]] ScrollBar* barAt(Point p);

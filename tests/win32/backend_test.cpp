@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -143,6 +144,44 @@ TEST(Mapping, ErrorBoxStyles) {
             static_cast<UINT>(MB_OK | MB_ICONERROR | MB_APPLMODAL));
   EXPECT_EQ(tk::win32::messageBoxStyle(false),
             static_cast<UINT>(MB_OK | MB_ICONERROR | MB_TASKMODAL));
+}
+
+// Form1's horizontal bar when the window shows 100 of its 137 pixels: positions 0..37.
+constexpr tk::ScrollBarState kBar{true, 137, 100, 20, 8};
+
+TEST(Mapping, ScrollRequestsStayWithinTheRange) {
+  struct Case {
+    int code, track, position;
+    int expected;
+  } cases[] = {
+      {SB_LINEDOWN, 0, 20, 28},    {SB_LINEUP, 0, 20, 12},      {SB_LINEUP, 0, 4, 0},
+      {SB_LINEDOWN, 0, 33, 37},    {SB_PAGEDOWN, 0, 20, 37},    {SB_PAGEUP, 0, 20, 0},
+      {SB_THUMBTRACK, 30, 20, 30}, {SB_THUMBPOSITION, 99, 20, 37}, {SB_TOP, 0, 20, 0},
+      {SB_BOTTOM, 0, 20, 37},      {SB_ENDSCROLL, 0, 20, 20},
+  };
+  for (const Case& c : cases) {
+    tk::ScrollBarState bar = kBar;
+    bar.position = c.position;
+    EXPECT_EQ(tk::win32::scrolledPosition(c.code, c.track, bar), c.expected)
+        << "code " << c.code << " from " << c.position;
+  }
+}
+
+TEST(Mapping, WheelNotchesMoveByLinesOrPages) {
+  struct Case {
+    int notches;
+    unsigned lines;
+    int expected;
+  } cases[] = {
+      {-1, 3, 37},  // down: three lines of 8, up to the end
+      {1, 1, 12},   // up one line
+      {2, 1, 4},    {1, 3, 0}, {-1, 0, 37},  // a page a notch
+      {1, 0, 0},    {0, 3, 20},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tk::win32::wheeledPosition(c.notches, c.lines, kBar), c.expected)
+        << c.notches << " notches of " << c.lines << " lines";
+  }
 }
 
 TEST_F(Win32BackendTest, MouseMessagesBecomePointerEvents) {
@@ -448,6 +487,90 @@ TEST_F(Win32BackendTest, PutPixelsDrawsOnlyTheAreaAtItsPlace) {
   EXPECT_EQ(at(29, 20), grey);
   EXPECT_EQ(at(size.width - 1, size.height - 1), grey);
   ReleaseDC(hwnd, dc);
+}
+
+// The user's choice of colours, as the colour settings make it: session-wide.
+TEST_F(Win32BackendTest, ButtonFaceIsTheSystems) {
+  const int element = COLOR_BTNFACE;
+  const COLORREF before = GetSysColor(COLOR_BTNFACE);
+  const COLORREF chosen = RGB(200, 220, 180);
+  ASSERT_NE(SetSysColors(1, &element, &chosen), FALSE);
+  const std::optional<tk::Rgb> face = backend.buttonFace();
+  SetSysColors(1, &element, &before);
+  drain();
+  EXPECT_EQ(face, tk::makeRgb(200, 220, 180));
+  EXPECT_EQ(backend.buttonFace(),
+            tk::makeRgb(GetRValue(before), GetGValue(before), GetBValue(before)));
+}
+
+// Told of new colours (by the settings, a theme, a high-contrast switch), the form is
+// painted anew in them, whether or not the system repaints it as well.
+TEST_F(Win32BackendTest, ColourChangeExposesTheWholeForm) {
+  backend.showWindow(form, tk::ShowState::Normal);
+  drain();
+  SendMessageW(hwnd, WM_SYSCOLORCHANGE, 0, 0);
+  tk::Rect exposed;
+  for (const Event& e : drain())
+    if (e.kind == Kind::Expose && e.window == form) exposed = exposed.united(e.area);
+  const tk::Size size = backend.clientSize(form);
+  EXPECT_EQ(exposed, tk::Rect::fromSize(0, 0, size.width, size.height));
+}
+
+// The bars are the system's: outside the client area, with the layer's range, page and
+// position, their input turned into the positions the layer moves to.
+TEST_F(Win32BackendTest, ScrollBarsAreTheSystemsBesideTheClientArea) {
+  backend.showWindow(form, tk::ShowState::Normal);
+  drain();
+  const int t = backend.systemScrollBarThickness();
+  ASSERT_GT(t, 0);
+  const tk::Size inside = backend.clientSize(form);
+  const tk::ScrollBarState hidden{};
+  tk::ScrollBarState vertical{true, 400, inside.height, 0, 8};
+  backend.setScrollBars(form, hidden, vertical);
+
+  EXPECT_NE(GetWindowLongW(hwnd, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & WS_HSCROLL, 0);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  ASSERT_NE(GetScrollInfo(hwnd, SB_VERT, &info), FALSE);
+  EXPECT_EQ(info.nMin, 0);
+  EXPECT_EQ(info.nMax, 399);
+  EXPECT_EQ(info.nPage, static_cast<UINT>(inside.height));
+  EXPECT_EQ(info.nPos, 0);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, inside.width - t) << "the bar lies beside the client area";
+  EXPECT_EQ(backend.clientSize(form), inside) << "the layer's size counts the bar in";
+  for (const Event& e : drain()) EXPECT_NE(e.kind, Kind::Resized);
+
+  const auto scrolledTo = [&]() -> std::optional<tk::Point> {
+    std::optional<tk::Point> last;
+    for (const Event& e : drain())
+      if (e.kind == Kind::Scrolled && e.window == form) last = e.pos;
+    return last;
+  };
+  SendMessageW(hwnd, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(scrolledTo(), (tk::Point{0, 8}));
+  info.fMask = SIF_POS;
+  GetScrollInfo(hwnd, SB_VERT, &info);
+  EXPECT_EQ(info.nPos, 8);
+  // One notch down: the lines a notch the user chose.
+  UINT lines = 3;
+  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(scrolledTo(), (tk::Point{0, 8 + static_cast<int>(lines) * 8}));
+  // Half a notch is kept until the other half comes.
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA / 2)), 0);
+  EXPECT_EQ(scrolledTo(), std::nullopt);
+  SendMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA / 2)), 0);
+  EXPECT_EQ(scrolledTo(), (tk::Point{0, 8}));
+
+  backend.setScrollBars(form, hidden, hidden);
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & WS_VSCROLL, 0);
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, inside.width);
+  EXPECT_EQ(backend.clientSize(form), inside);
 }
 
 TEST_F(Win32BackendTest, ARefusedTimerIsNoTimer) {

@@ -8,6 +8,12 @@
 //   probe restore TITLE   posts SC_RESTORE to the owner of TITLE, as a click on the program's
 //                         minimised task-bar button does
 //   probe font NAME H     what CreateFont(H, ..., NAME) gives: face, height, ascent
+//   probe buttonface R G B  sets the session's button face, as the colour settings do
+//   probe shortcut FILE   the target, arguments and icon of the shortcut FILE (.lnk)
+//   probe resize TITLE W H  gives the window TITLE the outer size W x H, as a drag does
+//   probe scrollbars TITLE  which of the system's scroll bars the window TITLE has
+//   probe scroll TITLE vert|horz CODE  posts WM_VSCROLL or WM_HSCROLL with the SB_* CODE,
+//                         as a click on the bar's arrows, track or thumb does
 //
 // Exit code 0 when the window was found (or the font made), 1 when not, 2 on bad usage.
 #ifndef NOMINMAX
@@ -15,6 +21,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +164,73 @@ int font(const std::wstring& name, int height) {
   return 0;
 }
 
+int buttonFace(long r, long g, long b) {
+  const int element = COLOR_BTNFACE;
+  const COLORREF colour = RGB(r, g, b);
+  // Every top-level window hears of it (WM_SYSCOLORCHANGE), the program's among them.
+  if (SetSysColors(1, &element, &colour) == FALSE) return 1;
+  std::printf("buttonface=%d,%d,%d\n", GetRValue(GetSysColor(COLOR_BTNFACE)),
+              GetGValue(GetSysColor(COLOR_BTNFACE)), GetBValue(GetSysColor(COLOR_BTNFACE)));
+  return 0;
+}
+
+int resize(const std::wstring& title, int width, int height) {
+  HWND hwnd = findTopLevel(title, nullptr);
+  if (hwnd == nullptr) {
+    std::printf("found=0\n");
+    return 1;
+  }
+  SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  std::printf("found=1 client=%ldx%ld\n", client.right, client.bottom);
+  return 0;
+}
+
+int scrollBars(const std::wstring& title) {
+  HWND hwnd = findTopLevel(title, nullptr);
+  if (hwnd == nullptr) {
+    std::printf("found=0\n");
+    return 1;
+  }
+  const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  std::printf("found=1 horz=%d vert=%d client=%ldx%ld\n", (style & WS_HSCROLL) != 0 ? 1 : 0,
+              (style & WS_VSCROLL) != 0 ? 1 : 0, client.right, client.bottom);
+  return 0;
+}
+
+// What the shell starts for a shortcut, read as the shell reads it.
+int shortcut(const std::wstring& file) {
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  int code = 1;
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    IPersistFile* persist = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+      wchar_t target[MAX_PATH] = L"";
+      wchar_t arguments[MAX_PATH] = L"";
+      wchar_t icon[MAX_PATH] = L"";
+      int iconIndex = -1;
+      if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ)) &&
+          SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0))) {
+        link->GetArguments(arguments, MAX_PATH);
+        link->GetIconLocation(icon, MAX_PATH, &iconIndex);
+        // Paths may hold spaces: each value runs to the next tab.
+        std::printf("target=%s\targuments=%s\ticon=%s\ticonIndex=%d\n", narrow(target).c_str(),
+                    narrow(arguments).c_str(), narrow(icon).c_str(), iconIndex);
+        code = 0;
+      }
+      persist->Release();
+    }
+    link->Release();
+  }
+  CoUninitialize();
+  return code;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -169,9 +244,23 @@ int wmain(int argc, wchar_t** argv) {
   else if (argc == 3 && command == L"restore")
     code = post(argv[2], true, WM_SYSCOMMAND, SC_RESTORE, "SC_RESTORE");
   else if (argc == 4 && command == L"font") code = font(argv[2], std::wcstol(argv[3], nullptr, 10));
+  else if (argc == 3 && command == L"shortcut") code = shortcut(argv[2]);
+  else if (argc == 5 && command == L"resize")
+    code = resize(argv[2], std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10));
+  else if (argc == 3 && command == L"scrollbars") code = scrollBars(argv[2]);
+  else if (argc == 5 && command == L"scroll")
+    code = post(argv[2], false, std::wstring(argv[3]) == L"horz" ? WM_HSCROLL : WM_VSCROLL,
+                static_cast<WPARAM>(std::wcstol(argv[4], nullptr, 10)), "scroll");
+  else if (argc == 5 && command == L"buttonface")
+    code = buttonFace(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
+                      std::wcstol(argv[4], nullptr, 10));
   else
     std::fprintf(stderr, "usage: probe window|box|close|minimize|restore TITLE\n"
-                         "       probe font NAME HEIGHT\n");
+                         "       probe font NAME HEIGHT\n"
+                         "       probe buttonface R G B\n"
+                         "       probe shortcut FILE\n"
+                         "       probe resize TITLE W H | scrollbars TITLE\n"
+                         "       probe scroll TITLE vert|horz CODE\n");
   std::fflush(stdout);
   return code;
 }

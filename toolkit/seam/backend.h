@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "geometry.h"
@@ -62,6 +63,7 @@ struct Event {
     CloseRequest,  // the user asked to close the window
     Timer,         // timer ticked (missed ticks are folded into one)
     Quit,          // the process was asked to end (SIGTERM, SIGINT); code is the exit code
+    Scrolled,      // the user moved the system's scroll bars; pos: the new positions
   };
   Kind kind = Kind::Expose;
   WindowId window = 0;
@@ -92,6 +94,15 @@ struct FontRequest {
   int height = 0;  // negative: character height in pixels, without internal leading
 };
 
+// One of a window's automatic scroll bars, as the layer lays it out.
+struct ScrollBarState {
+  bool visible = false;
+  int range = 0;     // the extent of what scrolls
+  int page = 0;      // how much of it the window shows
+  int position = 0;  // the first pixel shown
+  int line = 1;      // one step of the bar's arrows
+};
+
 enum class BoxIcon { Error };
 
 struct BoxRequest {
@@ -117,6 +128,10 @@ class Backend {
   virtual int textHeight(const FontRequest& font) = 0;
   // The show state the launcher asked for.
   virtual ShowState startupShowState() = 0;
+  // The colour the user chose for the faces of buttons and dialogs, where the system has
+  // one; none: the layer's own. Asked for at each paint; a backend whose colour changes
+  // exposes its windows.
+  [[nodiscard]] virtual std::optional<Rgb> buttonFace() const { return std::nullopt; }
 
   // --- windows --------------------------------------------------------------------------
   // The application's own window: never shown; it leads the program's window group.
@@ -126,6 +141,16 @@ class Backend {
   virtual void showWindow(WindowId window, ShowState state) = 0;
   virtual void destroyWindow(WindowId window) = 0;
   [[nodiscard]] virtual Size clientSize(WindowId window) const = 0;
+
+  // --- scroll bars ----------------------------------------------------------------------
+  // How thick the scroll bars are that the system draws beside a window's client area; 0
+  // where the layer draws its own inside it. A backend with system bars counts the room of
+  // the bars it shows into the size it reports (clientSize, Resized), so that the layer
+  // lays out as for its own bars; it shows them as setScrollBars says, and reports the
+  // positions the user scrolls them to (Scrolled).
+  [[nodiscard]] virtual int systemScrollBarThickness() const { return 0; }
+  virtual void setScrollBars(WindowId, const ScrollBarState& /*horizontal*/,
+                             const ScrollBarState& /*vertical*/) {}
 
   // --- pixels ---------------------------------------------------------------------------
   // A window is painted in bands of at most kMaxBandPixels pixels, whatever its size, so

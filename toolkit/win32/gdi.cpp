@@ -24,6 +24,11 @@ BITMAPINFO topDownInfo(int width, int height) {
   return info;
 }
 
+BOOL CALLBACK firstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+  *reinterpret_cast<const wchar_t**>(found) = name;
+  return FALSE;  // the first is the one
+}
+
 }  // namespace
 
 IconHandle makeIcon(const PixelImage& picture) {
@@ -47,6 +52,16 @@ IconHandle makeIcon(const PixelImage& picture) {
   icon.hbmMask = static_cast<HBITMAP>(mask.get());
   icon.hbmColor = static_cast<HBITMAP>(color.get());
   return IconHandle(CreateIconIndirect(&icon));  // copies both bitmaps
+}
+
+IconHandle fileIcon(HINSTANCE instance, int size) {
+  // Names are pointers into the module's resources, valid as long as the module is loaded.
+  const wchar_t* first = nullptr;
+  EnumResourceNamesW(instance, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, firstName,
+                     reinterpret_cast<LONG_PTR>(&first));
+  if (first == nullptr) return nullptr;
+  return IconHandle(
+      static_cast<HICON>(LoadImageW(instance, first, IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
 }
 
 void putBand(HDC dc, const PixelBand& band) {

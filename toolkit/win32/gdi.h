@@ -18,6 +18,10 @@ using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 // An opaque icon of the picture's size; null when the system refuses one.
 IconHandle makeIcon(const PixelImage& picture);
 
+// The icon the shell shows for the program's file (its first icon group), drawn from the
+// group's image that suits size x size best; null when the file has none.
+IconHandle fileIcon(HINSTANCE instance, int size);
+
 // Draws the band at its area of dc (client coordinates, which are the device context's).
 void putBand(HDC dc, const PixelBand& band);
 

@@ -1,5 +1,7 @@
 #include "mapping.h"
 
+#include <algorithm>
+
 namespace tk::win32 {
 
 ShowState showStateFromStartup(DWORD flags, WORD showWindow) {
@@ -42,6 +44,34 @@ ShiftState shiftStateFromMouse(WPARAM keys, bool altDown) {
 
 UINT messageBoxStyle(bool hasOwner) {
   return MB_OK | MB_ICONERROR | (hasOwner ? MB_APPLMODAL : MB_TASKMODAL);
+}
+
+namespace {
+int withinRange(int position, const ScrollBarState& bar) {
+  return std::clamp(position, 0, std::max(0, bar.range - bar.page));
+}
+}  // namespace
+
+int scrolledPosition(int code, int track, const ScrollBarState& bar) {
+  const int page = std::max(1, bar.page);
+  switch (code) {
+    case SB_LINEUP: return withinRange(bar.position - bar.line, bar);
+    case SB_LINEDOWN: return withinRange(bar.position + bar.line, bar);
+    case SB_PAGEUP: return withinRange(bar.position - page, bar);
+    case SB_PAGEDOWN: return withinRange(bar.position + page, bar);
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return withinRange(track, bar);
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return withinRange(bar.range, bar);
+    default: return bar.position;  // SB_ENDSCROLL, and what the system may add
+  }
+}
+
+int wheeledPosition(int notches, unsigned lines, const ScrollBarState& bar) {
+  const long long step = lines == 0 ? std::max(1, bar.page)
+                                    : static_cast<long long>(std::min(lines, 1000U)) * bar.line;
+  const long long to = bar.position - static_cast<long long>(notches) * step;
+  return withinRange(static_cast<int>(std::clamp<long long>(to, -(1LL << 30), 1LL << 30)), bar);
 }
 
 }  // namespace tk::win32

@@ -21,5 +21,11 @@ ShiftState shiftStateFromMouse(WPARAM keys, bool altDown);
 // An error box: an owner makes it modal to the program's windows through the owner,
 // none to all of the thread's windows.
 UINT messageBoxStyle(bool hasOwner);
+// Where a scroll bar's request (WM_HSCROLL or WM_VSCROLL's SB_* code; the thumb's place for
+// SB_THUMBTRACK and SB_THUMBPOSITION) takes its position, within the bar's range.
+int scrolledPosition(int code, int track, const ScrollBarState& bar);
+// The position a wheel's turn takes the bar to: notches of WHEEL_DELTA (positive: towards
+// the start), each `lines` of the bar's lines; lines 0 is a page a notch (WHEEL_PAGESCROLL).
+int wheeledPosition(int notches, unsigned lines, const ScrollBarState& bar);
 
 }  // namespace tk::win32

@@ -50,19 +50,14 @@ Point pointOf(LPARAM lParam) {
   return Point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
-void setIcon(HWND hwnd, HICON icon) {
-  if (icon == nullptr) return;
-  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-}
-
 bool altDown() { return GetKeyState(VK_MENU) < 0; }
 
 }  // namespace
 
 Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
   // Aware of the screen's density, so that the system reports it as it is and the layer
-  // scales the layout, instead of the system stretching a 96 dpi bitmap of the window.
+  // scales the layout, instead of the system stretching a 96 dpi bitmap of the window. A
+  // program's manifest says so before it starts; this is for programs without one.
   SetProcessDPIAware();
   registerClass(instance_, kApplicationClass, 0, windowProc);
   registerClass(instance_, kFormClass, CS_DBLCLKS, windowProc);
@@ -120,6 +115,11 @@ int Win32Backend::textHeight(const FontRequest& font) {
   return measured ? static_cast<int>(tm.tmHeight) : 0;
 }
 
+std::optional<Rgb> Win32Backend::buttonFace() const {
+  const COLORREF c = GetSysColor(COLOR_BTNFACE);
+  return makeRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
 ShowState Win32Backend::startupShowState() {
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -167,9 +167,9 @@ WindowId Win32Backend::createApplicationWindow(const std::string& title, const P
     for (UINT command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE}) DeleteMenu(menu, command, MF_BYCOMMAND);
   }
   WindowRecord record;
+  record.hwnd = hwnd;
   record.application = true;
-  if (icon != nullptr) record.icon = makeIcon(*icon);
-  setIcon(hwnd, record.icon.get());
+  giveIcons(record, icon);
   application_ = adopt(hwnd, std::move(record));
   applicationShown_ = false;
   return application_;
@@ -187,12 +187,27 @@ WindowId Win32Backend::createWindow(const WindowRequest& request) {
                              "\": " + errorText(GetLastError()));
   }
   WindowRecord record;
-  if (request.icon != nullptr) record.icon = makeIcon(*request.icon);
-  setIcon(hwnd, record.icon.get());
+  record.hwnd = hwnd;
+  giveIcons(record, request.icon);
   record.client = clientOf(hwnd);
   const WindowId id = adopt(hwnd, std::move(record));
   if (firstForm_ == 0) firstForm_ = id;
   return id;
+}
+
+// The program's picture stands for its icon. Where the program file carries its icon (the
+// same picture, drawn by the build at each size the system asks for) the windows show
+// that, as the shell does for the file; the picture itself, scaled by the system, where
+// it carries none.
+void Win32Backend::giveIcons(WindowRecord& w, const PixelImage* picture) {
+  if (picture == nullptr) return;
+  w.icon = fileIcon(instance_, GetSystemMetrics(SM_CXICON));
+  w.smallIcon = fileIcon(instance_, GetSystemMetrics(SM_CXSMICON));
+  if (!w.icon) w.icon = makeIcon(*picture);
+  if (!w.icon) return;
+  HICON caption = w.smallIcon ? w.smallIcon.get() : w.icon.get();
+  SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w.icon.get()));
+  SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(caption));
 }
 
 void Win32Backend::showWindow(WindowId window, ShowState state) {
@@ -258,8 +273,9 @@ void Win32Backend::destroyWindow(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
   const HWND hwnd = it->second.hwnd;
-  // The icon outlives the window that shows it.
+  // The icons outlive the window that shows them.
   IconHandle icon = std::move(it->second.icon);
+  IconHandle smallIcon = std::move(it->second.smallIcon);
   if (GetCapture() == hwnd) releaseCapture();
   byHandle_.erase(hwnd);
   windows_.erase(it);
@@ -281,6 +297,80 @@ void Win32Backend::destroyWindow(WindowId window) {
 Size Win32Backend::clientSize(WindowId window) const {
   auto it = windows_.find(window);
   return it == windows_.end() ? Size{} : it->second.client;
+}
+
+// --- scroll bars --------------------------------------------------------------------------
+
+int Win32Backend::systemScrollBarThickness() const {
+  const int t = GetSystemMetrics(SM_CXVSCROLL);
+  return t > 0 ? t : 17;
+}
+
+// The window's inside as the layer lays it out: the client area and the bars beside it.
+Size Win32Backend::insideOf(const WindowRecord& w, Size client) {
+  if (w.vbar.visible) client.width += GetSystemMetrics(SM_CXVSCROLL);
+  if (w.hbar.visible) client.height += GetSystemMetrics(SM_CYHSCROLL);
+  return client;
+}
+
+void Win32Backend::setScrollBars(WindowId window, const ScrollBarState& horizontal,
+                                 const ScrollBarState& vertical) {
+  WindowRecord* w = find(window);
+  if (w == nullptr || w->application) return;
+  // Recorded first: showing or hiding a bar resizes the client area at once (WM_SIZE), and
+  // the inside it reports must already count the new bars.
+  w->hbar = horizontal;
+  w->vbar = vertical;
+  for (const auto& [bar, state] : {std::pair{SB_HORZ, horizontal}, std::pair{SB_VERT, vertical}}) {
+    if (state.visible) {
+      SCROLLINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      info.nMax = std::max(0, state.range - 1);
+      info.nPage = static_cast<UINT>(std::max(0, state.page));
+      info.nPos = state.position;
+      SetScrollInfo(w->hwnd, bar, &info, TRUE);
+    }
+    ShowScrollBar(w->hwnd, bar, state.visible ? TRUE : FALSE);
+  }
+}
+
+void Win32Backend::scrollTo(WindowId id, WindowRecord& w, bool horizontal, int position) {
+  ScrollBarState& bar = horizontal ? w.hbar : w.vbar;
+  if (!bar.visible || position == bar.position) return;
+  bar.position = position;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS;
+  info.nPos = position;
+  SetScrollInfo(w.hwnd, horizontal ? SB_HORZ : SB_VERT, &info, TRUE);
+  Event e;
+  e.kind = Event::Kind::Scrolled;
+  e.window = id;
+  e.pos = Point{w.hbar.position, w.vbar.position};
+  push(e);
+}
+
+// As Windows programs take the wheel: the lines a notch the user chose, turns that fall
+// short of a notch kept for the next; the vertical wheel scrolls sideways when there is
+// only a horizontal bar.
+void Win32Backend::wheelTurned(WindowId id, WindowRecord& w, bool horizontal, int delta) {
+  if (!horizontal && !w.vbar.visible && w.hbar.visible) {
+    horizontal = true;
+    delta = -delta;  // up scrolls towards the start, as towards the left
+  }
+  int& rest = horizontal ? w.hwheel : w.wheel;
+  rest += delta;
+  const int notches = rest / WHEEL_DELTA;
+  rest %= WHEEL_DELTA;
+  if (notches == 0) return;
+  UINT lines = 3;
+  SystemParametersInfoW(horizontal ? 0x006C /* SPI_GETWHEELSCROLLCHARS */ : SPI_GETWHEELSCROLLLINES,
+                        0, &lines, 0);
+  if (lines == WHEEL_PAGESCROLL) lines = 0;
+  const ScrollBarState& bar = horizontal ? w.hbar : w.vbar;
+  // The horizontal wheel's positive turn is to the right, the vertical one's is up.
+  scrollTo(id, w, horizontal, wheeledPosition(horizontal ? -notches : notches, lines, bar));
 }
 
 PixelBand Win32Backend::lendBand(WindowId, const Rect& area, Size client) {
@@ -435,7 +525,7 @@ LRESULT Win32Backend::formMessage(WindowId id, WindowRecord& w, UINT message, WP
       if (!showStateFromSize(wParam, state)) return 0;
       // An icon has no client area; the layer keeps the size it will get back.
       if (state != ShowState::Minimized) {
-        const Size size{LOWORD(lParam), HIWORD(lParam)};
+        const Size size = insideOf(w, Size{LOWORD(lParam), HIWORD(lParam)});
         if (size != w.client) {
           w.client = size;
           e.kind = Event::Kind::Resized;
@@ -453,6 +543,33 @@ LRESULT Win32Backend::formMessage(WindowId id, WindowRecord& w, UINT message, WP
         return 0;
       }
       return DefWindowProcW(w.hwnd, message, wParam, lParam);
+
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      const bool horizontal = message == WM_HSCROLL;
+      const ScrollBarState& bar = horizontal ? w.hbar : w.vbar;
+      int track = bar.position;
+      if (LOWORD(wParam) == SB_THUMBTRACK || LOWORD(wParam) == SB_THUMBPOSITION) {
+        // The 32-bit place, not the message's 16 bits.
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        if (GetScrollInfo(w.hwnd, horizontal ? SB_HORZ : SB_VERT, &info) != FALSE)
+          track = info.nTrackPos;
+      }
+      scrollTo(id, w, horizontal, scrolledPosition(LOWORD(wParam), track, bar));
+      return 0;
+    }
+
+    case WM_MOUSEWHEEL:
+    case 0x020E:  // WM_MOUSEHWHEEL
+      wheelTurned(id, w, message != WM_MOUSEWHEEL, GET_WHEEL_DELTA_WPARAM(wParam));
+      return 0;
+
+    case WM_SYSCOLORCHANGE:
+      // The background is the system's button face, asked for at each paint.
+      InvalidateRect(w.hwnd, nullptr, FALSE);
+      return 0;
 
     case WM_CLOSE:
       // The layer decides, and destroys the window itself.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "gdi.h"
@@ -31,12 +32,16 @@ class Win32Backend final : public Backend {
   [[nodiscard]] Size screenSize() const override;
   int textHeight(const FontRequest& font) override;
   ShowState startupShowState() override;
+  [[nodiscard]] std::optional<Rgb> buttonFace() const override;
 
   WindowId createApplicationWindow(const std::string& title, const PixelImage* icon) override;
   WindowId createWindow(const WindowRequest& request) override;
   void showWindow(WindowId window, ShowState state) override;
   void destroyWindow(WindowId window) override;
   [[nodiscard]] Size clientSize(WindowId window) const override;
+  [[nodiscard]] int systemScrollBarThickness() const override;
+  void setScrollBars(WindowId window, const ScrollBarState& horizontal,
+                     const ScrollBarState& vertical) override;
   PixelBand lendBand(WindowId window, const Rect& area, Size client) override;
   void putPixels(WindowId window, const PixelBand& band) override;
 
@@ -55,8 +60,11 @@ class Win32Backend final : public Backend {
   struct WindowRecord {
     HWND hwnd = nullptr;
     bool application = false;
-    IconHandle icon;
-    Size client;                        // as last reported to the layer
+    IconHandle icon;       // the frame's and the task bar's
+    IconHandle smallIcon;  // the caption's
+    Size client;                        // as last reported to the layer, bars' room included
+    ScrollBarState hbar, vbar;          // as the layer last laid them out
+    int wheel = 0, hwheel = 0;          // wheel turns short of a notch, kept for the next
     ShowState shown = ShowState::Normal;  // as last reported to the layer
     ShowState restoreTo = ShowState::Normal;  // while minimised: the state to come back to
   };
@@ -75,6 +83,10 @@ class Win32Backend final : public Backend {
   void minimizeToButton(WindowId id, WindowRecord& w, bool activate);
   void restoreFromButton();
   void releaseCapture();
+  void giveIcons(WindowRecord& w, const PixelImage* picture);
+  [[nodiscard]] static Size insideOf(const WindowRecord& w, Size client);
+  void scrollTo(WindowId id, WindowRecord& w, bool horizontal, int position);
+  void wheelTurned(WindowId id, WindowRecord& w, bool horizontal, int delta);
 
   HINSTANCE instance_;
   HWND timerWindow_ = nullptr;
