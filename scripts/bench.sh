@@ -7,9 +7,6 @@
 #   scripts/bench.sh           the full run (about a minute of measuring here)
 #   scripts/bench.sh --smoke   every measurement once with reduced counts, for CI:
 #                              it checks that the benchmark runs, not the figures
-#   scripts/bench.sh --portable  the same against the portable build (the C++ runtime
-#                              linked in, build/portable) instead of the release one, which
-#                              is linked as the Debian package is
 #   scripts/bench.sh --wm [--starts N] [--wm NAME,...]
 #                              start-up under each window manager instead (bench/wm_startup.cpp)
 #   scripts/bench.sh --wayland [--smoke]
@@ -32,7 +29,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 usage() {
-  echo "usage: scripts/bench.sh [--fonts desktop|minimal] [--smoke] [--portable]" \
+  echo "usage: scripts/bench.sh [--fonts desktop|minimal] [--smoke]" \
        "| --wm [--starts N] [--wm NAME,...] | --wayland [--smoke]" >&2
   exit 2
 }
@@ -105,11 +102,9 @@ if [ "${1:-}" = --wayland ]; then
 fi
 
 mode=()
-portable=no
 for arg in "$@"; do
   case "$arg" in
     --smoke) mode=(--smoke) ;;
-    --portable) portable=yes ;;
     *) usage ;;
   esac
 done
@@ -123,15 +118,7 @@ build_or_fail "$build/bench-build.log" cmake --build --preset release -j"$jobs" 
   --target hover_bench hover_floor hover_true_floor hover_true_floor_everywhere hover_timer_loop
 
 program=$build/app/hover
-if [ "$portable" = yes ]; then
-  program=build/portable/app/hover
-  mkdir -p build/portable
-  build_or_fail build/portable/bench-hover-build.log sh -c "
-    cmake -S . -B build/portable -DCMAKE_BUILD_TYPE=Release -DHOVER_BUILD_TESTS=OFF \
-      -DHOVER_STATIC_RUNTIME=ON && cmake --build build/portable -j$jobs --target hover"
-else
-  build_or_fail "$build/bench-hover-build.log" cmake --build --preset release -j"$jobs" --target hover
-fi
+build_or_fail "$build/bench-hover-build.log" cmake --build --preset release -j"$jobs" --target hover
 [ -x "$program" ] || fail "the build left no program at $program; nothing was measured"
 
 # The measurements bound themselves; this only guards against a hang.

@@ -56,6 +56,10 @@ echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q 'libx11-6' <<<"$depends" || fail "the dependencies found by dpkg-shlibdeps lack libx11-6"
+# The C++ runtime is linked into the program.
+if grep -qE 'libstdc\+\+6|libgcc-s1' <<<"$depends"; then
+  fail "the program needs the shared C++ runtime: $depends"
+fi
 ok
 
 contents=$work/contents
@@ -97,12 +101,15 @@ expected=(/usr/bin/hover /usr/share/applications/hover.desktop
 for f in "${expected[@]}"; do
   [ -f "$f" ] || fail "$f is not installed"
 done
+# Both backends are in the program: the package installs these files and nothing else, no
+# directory of modules beside them.
+while read -r f; do
+  [ -d "$f" ] && continue
+  printf '%s\n' "${expected[@]}" | grep -qxF "$f" || fail "the package installs $f too"
+done <"$work/files"
 module_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/hover
-for f in "$module_dir/toolkit-x11.so" "$module_dir/toolkit-wayland.so"; do
-  [ -f "$f" ] || fail "the backend $f is not installed"
-done
-# The installed program loads its backends from where the package put them, never from a
-# directory of the machine that built it.
+[ ! -e "$module_dir" ] || fail "$module_dir is there: the program should need no modules"
+# Nothing of the machine that built it: no path of its build tree.
 if grep -qF "$build" /usr/bin/hover; then fail "/usr/bin/hover names the build tree $build"; fi
 [ "$(command -v hover)" = /usr/bin/hover ] || fail "the desktop entry's Exec=hover does not find /usr/bin/hover"
 man -w hover >/dev/null 2>&1 || echo "note: man -w hover finds no page (is man-db installed?)"

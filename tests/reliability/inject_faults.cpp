@@ -21,17 +21,18 @@
 // Every report is one write(2) line starting with "inject:", so the test can find it in
 // the program's standard error.
 #include <dlfcn.h>
+#include <link.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "toolkit/graphics.h"
 
@@ -96,12 +97,34 @@ void report() {
   say(parts, 8);
 }
 
+// Where the executable's own code and data are mapped: the first object the loader lists.
+std::uintptr_t programStart = 0;
+std::uintptr_t programEnd = 0;
+
+bool fromTheProgram(const void* caller) {
+  const auto at = reinterpret_cast<std::uintptr_t>(caller);
+  return at >= programStart && at < programEnd;
+}
+
+int noteProgram(struct dl_phdr_info* info, std::size_t, void*) {
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const auto& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    const std::uintptr_t end = start + segment.p_memsz;
+    if (programStart == 0 || start < programStart) programStart = start;
+    if (end > programEnd) programEnd = end;
+  }
+  return 1;  // the executable alone
+}
+
 template <class F>
 F next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
 [[gnu::constructor]] void install() {
+  ::dl_iterate_phdr(noteProgram, nullptr);
   if (const char* n = std::getenv("INJECT_REFUSE_LARGE")) largeAfterArming = std::atoi(n);
   struct sigaction sa {};
   sa.sa_flags = SA_RESTART;
@@ -158,20 +181,25 @@ extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
   return real(fds, count, timeout);
 }
 
-void* operator new(std::size_t size) {
-  const bool refuse = size >= kLarge
-                          ? largeLeft > 0 && --largeLeft == 0
-                          : size == kGraphicSize && inTick && refuseArmed.exchange(false);
-  if (refuse) {
-    char s[24];
-    const char* parts[] = {"inject: refused an allocation of ", decimal(size, s), " bytes"};
-    say(parts, 3);
-    throw std::bad_alloc();
+// The program links the C++ runtime in, so its operator new is its own copy, bound inside
+// the executable where no preloaded library can replace it; but that copy takes its memory
+// from malloc, which can be. A refusal is spent only on a block the executable itself asks
+// for (its operator new), never on one of a library's, and the program's own runtime then
+// throws std::bad_alloc as it would for want of memory.
+extern "C" void* __libc_malloc(std::size_t size);
+
+extern "C" void* malloc(std::size_t size) {
+  if (fromTheProgram(__builtin_return_address(0))) {
+    const bool refuse = size >= kLarge
+                            ? largeLeft > 0 && --largeLeft == 0
+                            : size == kGraphicSize && inTick && refuseArmed.exchange(false);
+    if (refuse) {
+      char s[24];
+      const char* parts[] = {"inject: refused an allocation of ", decimal(size, s), " bytes"};
+      say(parts, 3);
+      errno = ENOMEM;
+      return nullptr;
+    }
   }
-  for (;;) {
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
+  return __libc_malloc(size);
 }

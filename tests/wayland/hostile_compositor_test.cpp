@@ -147,9 +147,10 @@ const Case kCases[] = {
     {.name = "BackendVariableEscaped", .before = "the escape sequence went to the terminal",
      .env = {{"HOVER_BACKEND", "x11\x1b[1m"}}, .exitCode = 1,
      .message = "HOVER_BACKEND is \"x11\\x1B[1m\"; it can be \"wayland\" or \"x11\""},
-    {.name = "AddressSpaceLimit", .before = "the message was about loading the X11 backend, though Wayland was chosen",
-     .mode = "normal", .env = {{"WAYLAND_DISPLAY", "{socket}"}}, .shell = "ulimit -v 8192;", .exitCode = 1,
-     .message = "cannot load the Wayland backend"},
+    // Too little to map the program's libraries: it never runs, and the dynamic loader's
+    // one line and exit code are what the user gets.
+    {.name = "AddressSpaceTooSmallToLoad", .mode = "normal", .env = {{"WAYLAND_DISPLAY", "{socket}"}},
+     .shell = "ulimit -v 8192;", .exitCode = 127, .message = "error while loading shared libraries"},
 };
 // clang-format on
 

@@ -1,6 +1,6 @@
-// An X11 run maps the X11 module and Xlib and nothing of Wayland, however the environment
-// points at a compositor that is not there; where a socket is there but nobody answers,
-// the program comes up on X11 all the same.
+// Where the environment points at a compositor that is not there (no runtime directory,
+// no socket, a socket nobody listens on), the program comes up on X11, as it would with no
+// Wayland at all.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,13 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "mapped.h"
 #include "session.h"
 
-namespace loading {
+namespace e2e {
 namespace {
 
-using e2e::Session;
 using xtest::WmKind;
 
 // A socket file nobody listens on, as a compositor that died leaves it.
@@ -33,15 +31,16 @@ enum class Runtime { Empty, Unset, DeadSocket, DeadSocketByPath };
 struct Case {
   const char* name;
   Runtime runtime;
+  // Whether Wayland is tried at all, and so a line says the program fell back to X11.
+  bool socketThere;
 };
 
 class X11Run : public testing::TestWithParam<Case> {};
 
-TEST_P(X11Run, MapsNothingOfWaylandWhereNoCompositorAnswers) {
+TEST_P(X11Run, ComesUpOnX11WhereNoCompositorAnswers) {
   xtest::TempDir runtime;
   std::vector<std::pair<std::string, std::string>> env{{"XDG_RUNTIME_DIR", runtime.path()},
                                                        {"WAYLAND_DISPLAY", ""}};
-  bool socketThere = false;
   switch (GetParam().runtime) {
     case Runtime::Empty:
       break;
@@ -50,34 +49,27 @@ TEST_P(X11Run, MapsNothingOfWaylandWhereNoCompositorAnswers) {
       break;
     case Runtime::DeadSocket:
       leaveDeadSocket(runtime.path() / "wayland-0");
-      socketThere = true;
       break;
     case Runtime::DeadSocketByPath:
       leaveDeadSocket(runtime.path() / "elsewhere");
       env = {{"WAYLAND_DISPLAY", runtime.path() / "elsewhere"}};
-      socketThere = true;
       break;
   }
   Session s(WmKind::NoWm);
   s.launch({}, env);
   const auto w = s.x.findClient("Form1");
   ASSERT_TRUE(w) << "no Form1; standard error:\n" << s.program->stderrText();
-  ASSERT_TRUE(e2e::waitPainted(s.x, *w));
-
-  const auto files = mappedFiles(s.program->pid());
-  EXPECT_TRUE(maps(files, "toolkit-x11.so") && maps(files, "libX11.so")) << listed(files);
-  if (!socketThere) {
-    EXPECT_FALSE(maps(files, "toolkit-wayland.so") || maps(files, "libwayland-client.so"))
-        << listed(files);
-  }
+  EXPECT_TRUE(waitPainted(s.x, *w));
+  const std::string err = s.program->stderrText();
+  EXPECT_EQ(err.find("using X11 instead") != std::string::npos, GetParam().socketThere) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, X11Run,
-                         testing::Values(Case{"NoSocket", Runtime::Empty},
-                                         Case{"NoRuntimeDirectory", Runtime::Unset},
-                                         Case{"DeadSocket", Runtime::DeadSocket},
-                                         Case{"DeadSocketByPath", Runtime::DeadSocketByPath}),
+                         testing::Values(Case{"NoSocket", Runtime::Empty, false},
+                                         Case{"NoRuntimeDirectory", Runtime::Unset, false},
+                                         Case{"DeadSocket", Runtime::DeadSocket, true},
+                                         Case{"DeadSocketByPath", Runtime::DeadSocketByPath, true}),
                          [](const testing::TestParamInfo<Case>& p) { return p.param.name; });
 
 }  // namespace
-}  // namespace loading
+}  // namespace e2e
