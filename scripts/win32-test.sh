@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program, 32- and 64-bit: installs the cross compilers, wine and the
 # installer maker when they are missing, cross-builds hover.exe and the tests, and runs them
-# under wine on a private Xvfb with wine's own virtual desktop; then the program file, its
-# download (zip and installer), its system colours and scroll bars. Exits non-zero when anything fails.
+# under wine on a private Xvfb with wine's own virtual desktop; then the program file and its
+# download (zip and installer), and last the program end to end: its window, the hover
+# walks, the system colours and scroll bars. Exits non-zero when anything fails.
 #
 #   scripts/win32-test.sh [--install-only]
 #
@@ -166,14 +167,6 @@ status=0
 begin_step "unit tests under wine"
 ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 120 || status=1
 end_step "unit tests under wine"
-
-begin_step "system colours"
-"$root/tests/win32/colours.sh" "$build" || status=1
-end_step "system colours"
-
-begin_step "system scroll bars"
-"$root/tests/win32/scrollbars.sh" "$build" || status=1
-end_step "system scroll bars"
 
 begin_step "file and download"
 "$root/tests/win32/download.sh" "$build" || status=1

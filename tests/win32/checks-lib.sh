@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Shared by the checks of the program file, its download and its colours under wine: the
-# reporting, bounded waits, the probe and the screen. Sourced; needs DISPLAY and
+# What download.sh needs beside the installer and the archive: the reporting, bounded
+# waits, the probe and the screen, for a program it installed. Sourced; needs DISPLAY and
 # WINEPREFIX set up as scripts/win32-test.sh does it, and `build` set to the cross build.
 : "${build:?the cross build, set by the script that sources this}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -79,7 +79,6 @@ window_shown() {
   window_line=$(probe window "$1")
   [ "$(field "$window_line" found)" = 1 ] && [ "$(field "$window_line" visible)" = 1 ]
 }
-window_gone() { [ "$(field "$(probe window "$1")" found)" != 1 ]; }
 
 # runs_and_closes WHAT COMMAND...: the program comes up, paints its disc, and ends with 0
 # when its window is closed.

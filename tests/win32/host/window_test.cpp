@@ -6,7 +6,7 @@
 #include <regex>
 #include <thread>
 
-#include "wine_desktop.h"
+#include "form_test_base.h"
 
 namespace wine {
 namespace {
@@ -18,50 +18,16 @@ using xtest::rgbText;
 constexpr xtest::Rgb kFace = rgb(240, 240, 240);
 const std::string kDesignedOuter = "193,166,285,289";
 
-class Window : public testing::Test {
+class Window : public FormTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    ASSERT_TRUE(Desktop::configured(&why)) << why;
-  }
-
-  // Starts the program with these wine arguments and waits for Form1 to be up.
-  bool start(const std::vector<std::string>& wineArgs) {
-    program = d.run(wineArgs);
-    const auto up = d.waitWindow("Form1", 60s);
-    if (!up) return false;
-    line = *up;
-    return true;
-  }
-  std::string field(const std::string& key) const { return Desktop::field(line, key); }
-  bool refresh() {
-    line = d.probe({"window", "Form1"});
-    return field("found") == "1";
-  }
   bool hiddenBehindItsButton() {
     return refresh() && field("visible") == "0" && field("ownerIconic") == "1";
-  }
-  Point origin() const { return Desktop::pointField(line, "origin").value_or(Point{-1000, -1000}); }
-  bool painted() {
-    const Point o = origin();
-    return xtest::pollUntil([&] { return d.x.pixel(o.x + 83, o.y + 67) == e2e::kRed; });
   }
   bool waitState(const std::string& iconicZoomed) {
     return xtest::pollUntil(
         [&] { return refresh() && field("iconic") + field("zoomed") == iconicZoomed; }, 5s,
         100ms);
   }
-  bool waitShown(Shown s) {
-    return xtest::pollUntil([&] { return d.shown(origin()) == s; });
-  }
-  void moveInClient(int x, int y) {
-    const Point o = origin();
-    d.x.movePointer(o.x + x, o.y + y);
-  }
-
-  Desktop& d = Desktop::get();
-  std::unique_ptr<Program> program;
-  std::string line;  // the probe's last "window Form1" line
 };
 
 TEST_F(Window, StandsWhereDesignedPaintsAndCloses) {
