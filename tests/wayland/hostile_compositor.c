@@ -8,6 +8,8 @@
  *   normal        configures with --size (0x0: the client's choice), releases each buffer
  *                 once the next one is committed, answers pings
  *   silent        reads nothing more once the toplevel is made
+ *   mute          accepts the connection and reads nothing from it, not even the registry's
+ *                 first request
  *   noconfigure   answers everything but never configures
  *   norelease     configures, never releases a buffer, and configures a new size after
  *                 each of the first --count commits, so that the client needs new buffers
@@ -33,7 +35,7 @@
 
 #include "xdg-shell-server.h"
 
-enum mode { NORMAL, SILENT, NOCONFIGURE, NORELEASE, HOLDRELEASE, STORM, CUT, REFUSE, PINGSTORM };
+enum mode { NORMAL, SILENT, MUTE, NOCONFIGURE, NORELEASE, HOLDRELEASE, STORM, CUT, REFUSE, PINGSTORM };
 
 /* A buffer the compositor keeps: the client may not draw into it until it is released. */
 struct held {
@@ -405,6 +407,7 @@ static void client_created(struct wl_listener *listener, void *data) {
   (void)listener;
   note("client");
   if (g.mode == REFUSE) wl_event_loop_add_idle(wl_display_get_event_loop(g.display), cut_client, data);
+  if (g.mode == MUTE) g.silenced = 1;
 }
 static struct wl_listener client_listener = {.notify = client_created};
 
@@ -428,8 +431,8 @@ static int quit(int signal_number, void *data) {
 }
 
 static enum mode mode_of(const char *name) {
-  static const char *names[] = {"normal", "silent", "noconfigure", "norelease", "holdrelease",
-                                "storm",  "cut",    "refuse",      "pingstorm"};
+  static const char *names[] = {"normal", "silent", "mute",  "noconfigure", "norelease",
+                                "holdrelease", "storm", "cut", "refuse", "pingstorm"};
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
     if (strcmp(name, names[i]) == 0) return (enum mode)i;
   }

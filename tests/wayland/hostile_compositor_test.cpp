@@ -75,6 +75,13 @@ struct Case {
 // clang-format off
 const Case kCases[] = {
     // --- a compositor that stops answering -------------------------------------------------
+    // Silent from the first request: the registry's round trip hears the quit signals too.
+    {.name = "SilentAtStartTerm", .before = "ended by SIGTERM's default action (status 143)",
+     .mode = "mute", .await = "client", .then = Then::Signal},
+    {.name = "SilentAtStartHangUp", .mode = "mute", .await = "client", .then = Then::Signal,
+     .signal = SIGHUP},
+    {.name = "SilentAtStartInterrupt", .mode = "mute", .await = "client", .then = Then::Signal,
+     .signal = SIGINT, .exitCode = 130},
     {.name = "SilentAfterToplevelTerm", .before = "hung in the configure round trip, deaf to SIGTERM and SIGHUP",
      .mode = "silent", .await = "toplevel", .then = Then::Signal},
     {.name = "SilentAfterToplevelHangUp", .mode = "silent", .await = "toplevel", .then = Then::Signal,
@@ -135,6 +142,14 @@ const Case kCases[] = {
      .mode = "refuse", .env = {{"WAYLAND_DISPLAY", "{socket}"}}, .xServer = true,
      .await = "using X11 instead", .awaitStderr = true, .then = Then::Signal,
      .message = "hover: the Wayland compositor at \"hostile-0\" closed the connection"},
+    // A compositor that never answers the first round trip is given up after a few seconds.
+    {.name = "SilentAtStartFallsBackToX11", .before = "held for ever although DISPLAY answered",
+     .mode = "mute", .env = {{"WAYLAND_DISPLAY", "{socket}"}}, .xServer = true,
+     .await = "using X11 instead", .awaitStderr = true, .then = Then::Signal,
+     .message = "hover: the Wayland compositor at \"hostile-0\" did not answer within 5 seconds"},
+    {.name = "SilentAtStartWithoutX11", .before = "held for ever",
+     .mode = "mute", .exitCode = 1,
+     .message = "the Wayland compositor at \"hostile-0\" did not answer within 5 seconds"},
     {.name = "RefusedWithoutX11", .before = "the X11 backend's \"DISPLAY is not set\", though Wayland was tried",
      .mode = "refuse", .env = {{"WAYLAND_DISPLAY", "{socket}"}}, .exitCode = 1,
      .message = "the Wayland compositor at \"hostile-0\" closed the connection"},

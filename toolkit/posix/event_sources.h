@@ -70,6 +70,7 @@ class LoopSources {
   // A Quit or a Timer event, if one is due.
   bool take(Event& event);
   [[nodiscard]] int quitFd() const { return quit_.fd(); }
+  QuitSignals& quitSignals() { return quit_; }
   TimerId addTimer(unsigned intervalMs) { return timers_.add(intervalMs); }
   void removeTimer(TimerId timer) { timers_.remove(timer); }
 

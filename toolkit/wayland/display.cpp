@@ -4,10 +4,12 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -128,7 +130,7 @@ void Display::globalRemove(void* data, wl_registry*, std::uint32_t name) {
   }
 }
 
-Display::Display() {
+Display::Display(posix::QuitSignals& quit) : quitFd_(quit.fd()) {
   lostPrefix_ = posix::programName(posix::commandLine()) +
                 ": lost the connection to the Wayland compositor";
   where_ = connectionTarget();
@@ -143,7 +145,19 @@ Display::Display() {
     static const wl_registry_listener listener{&Display::global, &Display::globalRemove};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
-    roundtrip();
+    switch (sync(kSetUpAnswerMs)) {
+      case Waited::Done: break;
+      case Waited::TimedOut:
+        throw EWindowSystemError("the Wayland compositor at " + where_ + " did not answer within " +
+                                 std::to_string(kSetUpAnswerMs / 1000) + " seconds");
+      case Waited::Quit:
+        // No window, timer or loop exists yet: ending here is the whole of the shutdown.
+        if (const auto code = quit.takeQuitCode()) {
+          release();
+          std::exit(*code);
+        }
+        break;
+    }
     const char* missing = compositor_ == nullptr ? "wl_compositor"
                           : shm_ == nullptr      ? "wl_shm"
                           : wmBase_ == nullptr   ? "xdg_wm_base"
@@ -205,17 +219,33 @@ void Display::dispatchPending() {
 }
 
 bool Display::waitUntil(const std::function<bool()>& done) {
-  std::vector<pollfd> fds(1);
-  while (!done()) {
-    fds.resize(1);
-    if (quitFd_ >= 0) fds.push_back(pollfd{quitFd_, POLLIN, 0});
-    wait(fds, -1);
-    if (fds.size() > 1 && (fds[1].revents & POLLIN) != 0) return done();
-  }
-  return true;
+  return waitFor(done, -1) == Waited::Done;
 }
 
-bool Display::roundtrip() {
+Display::Waited Display::waitFor(const std::function<bool()>& done, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::vector<pollfd> fds(1);
+  while (!done()) {
+    int left = -1;
+    if (timeoutMs >= 0) {
+      left = static_cast<int>(
+          std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count());
+      if (left <= 0) return Waited::TimedOut;
+    }
+    fds.resize(1);
+    if (quitFd_ >= 0) fds.push_back(pollfd{quitFd_, POLLIN, 0});
+    wait(fds, left);
+    if (fds.size() > 1 && (fds[1].revents & POLLIN) != 0) {
+      return done() ? Waited::Done : Waited::Quit;
+    }
+  }
+  return Waited::Done;
+}
+
+bool Display::roundtrip() { return sync(-1) == Waited::Done; }
+
+Display::Waited Display::sync(int timeoutMs) {
   bool answered = false;
   static const wl_callback_listener listener{
       [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
@@ -223,7 +253,7 @@ bool Display::roundtrip() {
   const std::unique_ptr<wl_callback, void (*)(wl_callback*)> callback(wl_display_sync(display_),
                                                                       wl_callback_destroy);
   wl_callback_add_listener(callback.get(), &listener, &answered);
-  return waitUntil([&] { return answered; });
+  return waitFor([&] { return answered; }, timeoutMs);
 }
 
 void Display::wait(std::vector<pollfd>& fds, int timeoutMs) {

@@ -6,7 +6,8 @@
 // signals too, so a compositor that stops answering never holds the process. A connection
 // that breaks or that the compositor ends with a protocol error once the set-up is done
 // ends the process: one line on standard error, exit code 1; during the set-up it is an
-// EWindowSystemError, so that another backend can be tried.
+// EWindowSystemError, so that another backend can be tried. So is a compositor that takes
+// more than a few seconds to answer the first round trip.
 #pragma once
 
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "output_scale.h"
+#include "toolkit/posix/event_sources.h"
 
 struct wl_display;
 struct wl_registry;
@@ -35,10 +37,16 @@ namespace tk::wayland {
 
 class Display {
  public:
+  // Long enough for a compositor starting under load; a silent one is then passed over.
+  static constexpr int kSetUpAnswerMs = 5000;
+
   // Connects where WAYLAND_SOCKET (or WAYLAND_DISPLAY, or wayland-0 in XDG_RUNTIME_DIR)
   // points. Throws EWindowSystemError when nothing answers there, the connection breaks
-  // before the globals are in, or a global this backend cannot do without is missing.
-  Display();
+  // before the globals are in or do not come within kSetUpAnswerMs, or a global this
+  // backend cannot do without is missing. Every wait, this first one too, hears quit: a
+  // quit signal before the globals are in ends the process with its exit code, as the
+  // loop would, since there is nothing yet to close.
+  explicit Display(posix::QuitSignals& quit);
   ~Display();
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -83,8 +91,6 @@ class Display {
   }
 
   [[nodiscard]] int fd() const;
-  // The loop's quit signals (a signalfd; -1: none), which every wait here also hears.
-  void setQuitFd(int fd) { quitFd_ = fd; }
   // Dispatches what libwayland has queued already.
   void dispatchPending();
   // Waits in poll() on the connection and the quit signals until done() holds. False when a
@@ -103,6 +109,9 @@ class Display {
   [[noreturn]] void lost() const;
 
  private:
+  enum class Waited { Done, Quit, TimedOut };
+  Waited waitFor(const std::function<bool()>& done, int timeoutMs);
+  Waited sync(int timeoutMs);
   void release();
   static void global(void* data, wl_registry* registry, std::uint32_t name,
                      const char* interface, std::uint32_t version);

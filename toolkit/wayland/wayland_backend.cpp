@@ -14,11 +14,11 @@ namespace tk::wayland {
 std::unique_ptr<Backend> createBackend() { return std::make_unique<WaylandBackend>(); }
 
 WaylandBackend::WaylandBackend()
-    : fonts_([] { return posix::programName(posix::commandLine()); }),
+    : display_(sources_.quitSignals()),
+      fonts_([] { return posix::programName(posix::commandLine()); }),
       seat_(display_, *this),
       appId_(posix::programName(posix::commandLine())) {
   display_.setOutputChanged(&WaylandBackend::outputChanged, this);
-  display_.setQuitFd(sources_.quitFd());
 }
 
 WaylandBackend::~WaylandBackend() {

@@ -77,10 +77,11 @@ class WaylandBackend final : public Backend, private SeatSink {
   void waitForReady(int timeoutMs);
   static void outputChanged(void* data, OutputKey output, bool gone);
 
-  // Declared first so that it is closed last.
+  // The quit signals first: the set-up's round trip hears them.
+  posix::LoopSources sources_;
+  // Declared before the rest so that it is closed after them.
   Display display_;
   drawn::FontLibrary fonts_;
-  posix::LoopSources sources_;
   EventQueue queue_;
   Seat seat_;
   PointerRules pointer_;
