@@ -53,6 +53,8 @@ esac
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
+  # The callers' lists overlap; the line to copy names each package once.
+  case " ${missing[*]} " in *" $p "*) continue ;; esac
   if ! awk -v p="$p" '$1 == p && $2 == "ii" { found = 1 } END { exit !found }' <<<"$installed"; then
     missing+=("$p")
   fi

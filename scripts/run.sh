@@ -82,8 +82,25 @@ wait_app() {
 form_window() { xdotool search --onlyvisible --name '^Form1$' | head -n1; }
 # A start-up error shows its box instead of the window.
 box_window() { xdotool search --onlyvisible --name '^Application Error$' | head -n1; }
-appeared() { [ -n "$(form_window)" ] || [ -n "$(box_window)" ] || app_ended; }
+# Started minimised (-iconic), the window is there but not shown until someone restores it.
+iconic_window() {
+  local id
+  for id in $(xdotool search --name '^Form1$'); do
+    if xprop -id "$id" WM_STATE | grep -q 'window state: Iconic'; then
+      echo "$id"
+      return
+    fi
+  done
+}
+appeared() { [ -n "$(form_window)" ] || [ -n "$(box_window)" ] || [ -n "$(iconic_window)" ] || app_ended; }
 await 100 appeared || true
+# Restored as from a task bar, so that the screenshots show the window all the same.
+icon=$(iconic_window 2>/dev/null || true)
+if [ -z "$(form_window)" ] && [ -n "$icon" ]; then
+  wmctrl -i -a "$icon"
+  shown() { [ -n "$(form_window)" ]; }
+  await 100 shown || true
+fi
 if [ -z "$(form_window)" ]; then
   import -window root "$shots/startup.png" || true
   echo "The window Form1 did not appear; the screen is in $shots/startup.png." >&2
