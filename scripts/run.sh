@@ -11,12 +11,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh --run
-build=$root/build/run
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHOVER_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target hover -j"$(nproc)"
-exe=$build/app/hover
-
 # Told without connecting, as the program chooses: a Wayland socket, or a local X display
 # whose socket is there (a remote one is taken on trust).
 wayland_served() {
@@ -32,12 +26,22 @@ x_served() {
     *) true ;;
   esac
 }
-if wayland_served || x_served; then
+served=no
+if wayland_served || x_served; then served=yes; fi
+if [ $served = yes ]; then
+  scripts/install-deps.sh --run
+else
+  scripts/install-deps.sh --run --screenshots
+fi
+build=$root/build/run
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHOVER_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target hover -j"$(nproc)"
+exe=$build/app/hover
+if [ $served = yes ]; then
   exec "$exe" "$@"
 fi
 
 # No display: a virtual one.
-scripts/install-deps.sh --screenshots
 shots=$root/build/shots
 mkdir -p "$shots"
 work=$(mktemp -d)
