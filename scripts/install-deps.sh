@@ -3,13 +3,14 @@
 # named as arguments (the test suites that need more name theirs). Does nothing (and asks
 # apt nothing) when they are all installed already.
 #
-#   scripts/install-deps.sh [--package | --run | --screenshots] [PACKAGE...]
+#   scripts/install-deps.sh [--package | --run [--screenshots] | --screenshots] [PACKAGE...]
 #
 # With no option: everything the tests need (scripts/test.sh).
 # --package: only what building the Debian package needs (scripts/package.sh).
 # --run: only what building the program and showing its window need (scripts/run.sh).
 # --screenshots: only the tools that show it on a virtual X server and photograph it
-# (scripts/run.sh where there is no display).
+# (scripts/run.sh where there is no display, with --run, so that whoever is not root gets
+# one line to run rather than a second one after the build).
 #
 # Installing needs root. Run as anyone else, it names what is missing, prints the apt-get
 # line to run as root and stops.
@@ -41,7 +42,12 @@ case "${1:-}" in
     ;;
   --run)
     shift
-    packages=("${build[@]}" "${fonts[@]}" "$@")
+    packages=("${build[@]}" "${fonts[@]}")
+    if [ "${1:-}" = --screenshots ]; then
+      shift
+      packages+=("${screenshots[@]}")
+    fi
+    packages+=("$@")
     ;;
   --screenshots)
     shift
@@ -53,6 +59,8 @@ esac
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
+  # The callers' lists overlap; the line to copy names each package once.
+  case " ${missing[*]} " in *" $p "*) continue ;; esac
   if ! awk -v p="$p" '$1 == p && $2 == "ii" { found = 1 } END { exit !found }' <<<"$installed"; then
     missing+=("$p")
   fi

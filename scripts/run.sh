@@ -11,12 +11,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh --run
-build=$root/build/run
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHOVER_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target hover -j"$(nproc)"
-exe=$build/app/hover
-
 # Told without connecting, as the program chooses: a Wayland socket, or a local X display
 # whose socket is there (a remote one is taken on trust).
 wayland_served() {
@@ -32,12 +26,22 @@ x_served() {
     *) true ;;
   esac
 }
-if wayland_served || x_served; then
+served=no
+if wayland_served || x_served; then served=yes; fi
+if [ $served = yes ]; then
+  scripts/install-deps.sh --run
+else
+  scripts/install-deps.sh --run --screenshots
+fi
+build=$root/build/run
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHOVER_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target hover -j"$(nproc)"
+exe=$build/app/hover
+if [ $served = yes ]; then
   exec "$exe" "$@"
 fi
 
 # No display: a virtual one.
-scripts/install-deps.sh --screenshots
 shots=$root/build/shots
 mkdir -p "$shots"
 work=$(mktemp -d)
@@ -82,8 +86,25 @@ wait_app() {
 form_window() { xdotool search --onlyvisible --name '^Form1$' | head -n1; }
 # A start-up error shows its box instead of the window.
 box_window() { xdotool search --onlyvisible --name '^Application Error$' | head -n1; }
-appeared() { [ -n "$(form_window)" ] || [ -n "$(box_window)" ] || app_ended; }
+# Started minimised (-iconic), the window is there but not shown until someone restores it.
+iconic_window() {
+  local id
+  for id in $(xdotool search --name '^Form1$'); do
+    if xprop -id "$id" WM_STATE | grep -q 'window state: Iconic'; then
+      echo "$id"
+      return
+    fi
+  done
+}
+appeared() { [ -n "$(form_window)" ] || [ -n "$(box_window)" ] || [ -n "$(iconic_window)" ] || app_ended; }
 await 100 appeared || true
+# Restored as from a task bar, so that the screenshots show the window all the same.
+icon=$(iconic_window 2>/dev/null || true)
+if [ -z "$(form_window)" ] && [ -n "$icon" ]; then
+  wmctrl -i -a "$icon"
+  shown() { [ -n "$(form_window)" ]; }
+  await 100 shown || true
+fi
 if [ -z "$(form_window)" ]; then
   import -window root "$shots/startup.png" || true
   echo "The window Form1 did not appear; the screen is in $shots/startup.png." >&2
