@@ -196,6 +196,9 @@ TEST(SwayKit, ScaleTwoDoublesTheLayoutInPhysicalPixels) {
 
 // sway's X server is started in namespaces of its own, out of every other client's sight.
 TEST(SwayKit, XwaylandServesOnlyInsideSwaysNamespaces) {
+  if (!wltest::xwaylandNamespacesPermitted()) {
+    GTEST_SKIP() << "this system makes no private mount and network namespaces for sway's X server";
+  }
   wltest::SwayOptions o;
   o.xwayland = true;
   Sway sway(o);

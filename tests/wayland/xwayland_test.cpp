@@ -10,6 +10,9 @@ namespace {
 class Xwayland : public testing::TestWithParam<bool> {};
 
 TEST_P(Xwayland, DrawsAtTheGivenSizeHoversCapturesAndClosesWithZero) {
+  if (!wltest::xwaylandNamespacesPermitted()) {
+    GTEST_SKIP() << "this system makes no private mount and network namespaces for sway's X server";
+  }
   const bool floating = GetParam();
   Session s({.floating = floating, .x11 = true});
   ASSERT_TRUE(s.start()) << s.sway.log();

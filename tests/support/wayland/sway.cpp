@@ -127,6 +127,16 @@ std::optional<std::string> capture(const std::vector<std::string>& argv, const E
   return readFile(o.stdoutPath);
 }
 
+bool xwaylandNamespacesPermitted() {
+  static const bool permitted = [] {
+    std::vector<std::string> argv{"unshare"};
+    if (!asRoot()) argv.insert(argv.end(), {"--map-current-user", "--keep-caps"});
+    argv.insert(argv.end(), {"--mount", "--net", "--propagation", "private", "true"});
+    return xtest::runCommand(argv, "") == 0;
+  }();
+  return permitted;
+}
+
 Sway::Sway(const SwayOptions& options) {
   const fs::path& rt = runtime_.path();
   std::ofstream(rt / "config") << configText(options);

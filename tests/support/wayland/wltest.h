@@ -145,6 +145,11 @@ struct SwayOptions {
   bool serverDecorations = true;
 };
 
+// Whether this system lets the tests make the private mount and network namespaces that
+// sway's X server runs in (a user namespace of the user's own without root). Inside a
+// chroot, or where unprivileged user namespaces are switched off, it does not.
+bool xwaylandNamespacesPermitted();
+
 // sway 1.7, headless, pixman rendering, one 1024 x 768 output HEADLESS-1, as user nobody
 // when the tests run as root (sway refuses root), otherwise as the tests' own user.
 //
