@@ -161,6 +161,25 @@ xtest::Rect plainFrame(Session& s) {
   return plainFrameOnce(s);
 }
 
+// Whether the program's frame is where it belongs under this manager: where the manager put
+// the plain window's, or at the designed place (twm and ctwm now and then keep a plain
+// window's client at the corner it asked for, as if the corner were the client's, and the
+// program corrects for that). pekwm takes the corner now one way, now the other, for the
+// plain window and the program alike, not always both the same way: under it the frame may
+// also be where the corner read as the client's puts it.
+bool wherePlainOrDesigned(Session& s, WindowId w, const xtest::Rect& got,
+                          const xtest::Rect& plainPlace) {
+  if (got == plainPlace || got == kDesignedOuter) return true;
+  if (s.wm.kind() != WmKind::Pekwm) return false;
+  const auto frame = s.x.frameWindowRect(w);
+  const auto client = s.x.geometry(w);
+  if (!frame || !client) return false;
+  const xtest::Rect cornerAsClient{kDesignedOuter.x - (client->x - frame->x),
+                                   kDesignedOuter.y - (client->y - frame->y),
+                                   kDesignedOuter.width, kDesignedOuter.height};
+  return got == cornerAsClient;
+}
+
 TEST_P(FrameOnly, TheFrameIsWhereThePlainWindowsIsAtTheDesignedSize) {
   Session s(GetParam());
   const auto plain = plainFrame(s);
@@ -168,9 +187,7 @@ TEST_P(FrameOnly, TheFrameIsWhereThePlainWindowsIsAtTheDesignedSize) {
   ASSERT_NE(w, 0u);
   const xtest::Rect expected{plain.x, plain.y, kDesignedOuter.width, kDesignedOuter.height};
   const xtest::Rect got = s.waitOuter(w, expected);
-  // twm and ctwm now and then keep a plain window's client at the corner it asked for, as
-  // if the corner were the client's; the program's frame is at the designed place then.
-  EXPECT_TRUE(got == expected || got == kDesignedOuter)
+  EXPECT_TRUE(wherePlainOrDesigned(s, w, got, expected))
       << "the frame is " << got << "; the plain window's frame is " << plain.x << ","
       << plain.y << " " << plain.width << "x" << plain.height << "; extents " << s.extents(w);
   s.shot("frame");
@@ -216,7 +233,7 @@ TEST_P(FrameOnly, IconicStartsMinimisedAndIsRestoredWithItsFrame) {
   EXPECT_TRUE(xtest::pollUntil([&] { return s.x.viewable(*w); })) << "not restored";
   const xtest::Rect expected{plain.x, plain.y, kDesignedOuter.width, kDesignedOuter.height};
   const xtest::Rect got = s.waitOuter(*w, expected);
-  EXPECT_TRUE(got == expected || got == kDesignedOuter)
+  EXPECT_TRUE(wherePlainOrDesigned(s, *w, got, expected))
       << "the frame is " << got << "; the plain window's frame is " << plain.x << ","
       << plain.y;
   EXPECT_TRUE(waitPainted(s.x, *w));
