@@ -1,8 +1,6 @@
 // kwin_wayland nested on Xvfb, for the fractional scales no other compositor here offers.
 #include <cmath>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "wltest.h"
 
@@ -22,70 +20,19 @@ constexpr Rgb kEmpty = xtest::rgb(0, 0, 0);
 
 }  // namespace
 
-Kwin::Kwin(double scale) : server_(xtest::ServerOptions{"1024x768x24", 96, {}}) {
-  const fs::path& home = home_.path();
-  const fs::path runtime = home / "runtime";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+Kwin::Kwin(double scale) : NestedCompositor("kwin", kSocket) {
   // The installed binary's file capability makes exec fail here; a copy has none.
-  const fs::path binary = home / "kwin_wayland";
+  const fs::path binary = home() / "kwin_wayland";
   fs::copy_file("/usr/bin/kwin_wayland", binary);
   fs::permissions(binary, fs::perms::owner_all, fs::perm_options::replace);
-
-  xtest::ProcessOptions env;
-  env.setEnv = {{"HOME", home.string()},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"XDG_CONFIG_HOME", (home / "config").string()},
-                {"XDG_CACHE_HOME", (home / "cache").string()},
-                {"XDG_DATA_HOME", (home / "data").string()},
-                {"DISPLAY", server_.display()}};
-  env.unsetEnv = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"};
-  bus_ = std::make_unique<xtest::SessionBus>(env);
-
-  xtest::ProcessOptions o = env;
-  o.setEnv.emplace_back("DBUS_SESSION_BUS_ADDRESS", bus_->address());
-  // QPainter compositing: no GPU here.
-  o.setEnv.emplace_back("KWIN_COMPOSE", "Q");
   std::ostringstream s;
   s << scale;
-  o.argv = {binary.string(),
-            "--x11-display",
-            server_.display(),
-            "--socket",
-            kSocket,
-            "--width",
-            std::to_string(static_cast<int>(kOutputWidth / scale)),
-            "--height",
-            std::to_string(static_cast<int>(kOutputHeight / scale)),
-            "--scale",
-            s.str(),
-            "--no-lockscreen",
-            "--no-kactivities"};
-  o.stdoutPath = home / "kwin.log";
-  o.stderrPath = home / "kwin.log";
-  process_ = std::make_unique<xtest::Process>(o);
-  const bool up = xtest::pollUntil(
-      [&] { return !process_->running() || answers(runtime / kSocket); }, 30s);
-  if (!process_->running()) throw std::runtime_error("kwin_wayland exited at start:\n" + log());
-  if (!up) throw std::runtime_error("kwin_wayland did not come up within 30 s:\n" + log());
-}
-
-Kwin::~Kwin() {
-  // The compositor first: the bus would take it down with it only as a disconnect.
-  process_.reset();
-  bus_.reset();
-}
-
-Env Kwin::clientEnv() const {
-  return {{"WAYLAND_DISPLAY", kSocket},
-          {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()}};
-}
-
-std::string Kwin::log() const {
-  std::ifstream in(home_.path() / "kwin.log");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  // QPainter compositing: no GPU here.
+  start({binary.string(), "--x11-display", display(), "--socket", kSocket, "--width",
+         std::to_string(static_cast<int>(kOutputWidth / scale)), "--height",
+         std::to_string(static_cast<int>(kOutputHeight / scale)), "--scale", s.str(),
+         "--no-lockscreen", "--no-kactivities"},
+        {{"KWIN_COMPOSE", "Q"}});
 }
 
 std::optional<Rect> Kwin::clientArea(xtest::Connection& x) {

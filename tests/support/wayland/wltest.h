@@ -237,6 +237,37 @@ class Weston {
   std::unique_ptr<xtest::Process> process_;
 };
 
+// A compositor nested on a private Xvfb (1024 x 768) in a home, runtime directory and
+// session bus of its own (the services the bus starts take its environment, and would write
+// into the real home otherwise): its window is the X server's, so pixels come from the root
+// and the pointer is the X server's (XTest). What kwin and mutter share.
+class NestedCompositor {
+ public:
+  NestedCompositor(const NestedCompositor&) = delete;
+  NestedCompositor& operator=(const NestedCompositor&) = delete;
+
+  [[nodiscard]] Env clientEnv() const;
+  [[nodiscard]] const std::string& display() const { return server_.display(); }
+  [[nodiscard]] std::string log() const;
+
+ protected:
+  // `socket` is the Wayland socket's name in the runtime directory, `name` the
+  // compositor's for messages.
+  NestedCompositor(std::string name, std::string socket);
+  ~NestedCompositor();
+  [[nodiscard]] const std::filesystem::path& home() const { return home_.path(); }
+  // Starts argv with the environment and extra variables, and waits until it answers.
+  void start(std::vector<std::string> argv, const Env& extra);
+
+ private:
+  std::string name_;
+  std::string socket_;
+  xtest::XServer server_;
+  xtest::TempDir home_;
+  std::unique_ptr<xtest::SessionBus> bus_;
+  std::unique_ptr<xtest::Process> process_;
+};
+
 // kwin_wayland 5.27 nested on a private Xvfb (1024 x 768), in a home, runtime directory
 // and session bus of its own, at an output scale of its command line (fractional ones
 // among them: it then offers wp_fractional_scale_manager_v1). Its output is an X window at
@@ -244,47 +275,21 @@ class Weston {
 // the root and the pointer is the X server's, moved with XTest. Runs from a plain copy of
 // its binary: the installed one carries a file capability that a container's bounding set
 // refuses ("Operation not permitted").
-class Kwin {
+class Kwin : public NestedCompositor {
  public:
   explicit Kwin(double scale);
-  ~Kwin();
-  Kwin(const Kwin&) = delete;
-  Kwin& operator=(const Kwin&) = delete;
-
-  [[nodiscard]] Env clientEnv() const;
-  [[nodiscard]] const std::string& display() const { return server_.display(); }
-  [[nodiscard]] std::string log() const;
   // The one client window's surface in physical pixels: what is neither the black of the
   // empty output nor the Breeze title bar above it. Nothing when no window shows.
   static std::optional<Rect> clientArea(xtest::Connection& x);
-
- private:
-  xtest::XServer server_;
-  xtest::TempDir home_;
-  std::unique_ptr<xtest::SessionBus> bus_;
-  std::unique_ptr<xtest::Process> process_;
 };
 
 // mutter 43 nested on a private Xvfb (1024 x 768), its output 1000 x 740 at scale 1, in a
 // home, runtime directory and session bus of its own (the services the bus starts take its
 // environment, and would write into the real home otherwise). It offers no xdg-decoration:
 // a window draws its own frame. Pixels from the root, the pointer the X server's (XTest).
-class Mutter {
+class Mutter : public NestedCompositor {
  public:
   Mutter();
-  ~Mutter();
-  Mutter(const Mutter&) = delete;
-  Mutter& operator=(const Mutter&) = delete;
-
-  [[nodiscard]] Env clientEnv() const;
-  [[nodiscard]] const std::string& display() const { return server_.display(); }
-  [[nodiscard]] std::string log() const;
-
- private:
-  xtest::XServer server_;
-  xtest::TempDir home_;
-  std::unique_ptr<xtest::SessionBus> bus_;
-  std::unique_ptr<xtest::Process> process_;
 };
 
 // Runs `argv` to completion with `env` added, its standard output kept; nothing when it
