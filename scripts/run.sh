@@ -6,7 +6,7 @@
 # program runs there in the foreground. Without one it runs on a private virtual X server
 # with a window manager; the script saves screenshots of the normal and the hover picture,
 # closes the window through the window manager and exits with the program's exit code.
-# Only then does it need the virtual server and the screenshot tools.
+# Only then does it install the virtual server and the screenshot tools as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
