@@ -280,7 +280,7 @@ void FrameSettler::mapped(const Connection& c, Window w) {
 
 void FrameSettler::lookAtFrame(const Connection& c, Window w) {
   lookDue_.reset();
-  if (done_ || fromProperty_) return;
+  if (done_ || fromProperty_ || !reparented_) return;
   const auto frame = readFrameWindow(c, w);
   if (!frame) return;
   if (frame_ != frame->window) {

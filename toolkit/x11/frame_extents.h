@@ -116,6 +116,10 @@ class FrameSettler {
   void mapped(const Connection& c, Window w);
   // On PropertyNotify of WM_STATE: the WM has taken the window in.
   void managed() { managed_ = true; }
+  // On the server's own ReparentNotify: whether the window now has a parent other than
+  // the root. Until it has, there is no frame window to read, and no round trip is spent
+  // on looking (without a window manager, before every first paint).
+  void reparented(bool intoFrame) { reparented_ = intoFrame; }
 
   // When the frame window is to be looked at, if it is to be.
   [[nodiscard]] std::optional<Clock::time_point> frameLookDue() const { return lookDue_; }
@@ -144,6 +148,7 @@ class FrameSettler {
   Size size_;                            // the client's size as last configured
   bool mapped_ = false;                  // the WM has the window
   bool managed_ = false;                 // and has set its WM_STATE
+  bool reparented_ = false;              // the window's parent is not the root
   bool done_ = false;
   std::optional<Clock::time_point> lookDue_;
   Window frame_ = 0;

@@ -126,6 +126,9 @@ void BoxWindow::handle(const XEvent& e) {
     case ConfigureNotify:
       settler_->configured(e.xconfigure);
       break;
+    case ReparentNotify:
+      if (!e.xreparent.send_event) settler_->reparented(e.xreparent.parent != c_.root());
+      break;
     case DestroyNotify:
       // Another client destroyed the box (the server's own report, not a copy any client
       // may send): nothing is left to dismiss, so it counts as dismissed.

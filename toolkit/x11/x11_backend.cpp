@@ -301,6 +301,9 @@ void X11Backend::followWindowManager(WindowRecord& w, const XEvent& e) {
     case ConfigureNotify:
       w.frame->configured(e.xconfigure);
       break;
+    case ReparentNotify:
+      if (!e.xreparent.send_event) w.frame->reparented(e.xreparent.parent != connection_.root());
+      break;
     case MapNotify:
       if (!e.xmap.send_event) w.frame->mapped(connection_, w.xid);
       break;
