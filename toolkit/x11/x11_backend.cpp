@@ -338,12 +338,15 @@ void X11Backend::followFrame(const XEvent& e) {
 // Frames looked at once their time has come; the earliest time still to come, if any.
 std::optional<FrameSettler::Clock::time_point> X11Backend::lookAtFrames() {
   std::optional<FrameSettler::Clock::time_point> next;
-  const auto now = FrameSettler::Clock::now();
+  // The clock is read only when a look is due at all: this runs at every event, ticks and
+  // pointer moves included, and after the first moments nothing is due.
+  std::optional<FrameSettler::Clock::time_point> now;
   for (auto& [id, w] : windows_) {
     if (!w.frame || w.gone) continue;
     const auto due = w.frame->frameLookDue();
     if (!due) continue;
-    if (*due <= now) {
+    if (!now) now = FrameSettler::Clock::now();
+    if (*due <= *now) {
       w.frame->lookAtFrame(connection_, w.xid);
     } else if (!next || *due < *next) {
       next = due;
